@@ -47,11 +47,6 @@ void leave(TillJournal& journal, const QString& reference) {
     late_watch::forget(reference);
 }
 
-TillJournal*& givenJournal() {
-    static TillJournal* journal = nullptr;
-    return journal;
-}
-
 // The answer the backend would have given, from the records found.
 credit_account::PaymentReport reportOf(const TillJournal::DebtPayment& payment,
                                        const Records& records, const QList<Sale>& history) {
@@ -440,18 +435,6 @@ Clock clockNow() {
     clock.now = credit_account::latePaymentNow();
     clock.run = late_watch::monotonicNow();
     return clock;
-}
-
-TillJournal& journalForCustomers() {
-    if (TillJournal* given = givenJournal()) return *given;
-    const std::optional<User>& user = provider<AuthProvider>()->user();
-    if (user && user->companyId) return TillJournal::forCompany(*user->companyId);
-    static TillJournal inMemory;
-    return inMemory;
-}
-
-void setJournalForCustomers(TillJournal* journal) {
-    givenJournal() = journal;
 }
 
 }  // namespace debt_payment

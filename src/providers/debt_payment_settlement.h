@@ -148,10 +148,4 @@ QString heldText(const QList<Finding>& settled);
 // The copies of an attempt, named: empty without copies.
 QString copiesText(Money amount, const QList<Payment>& copies);
 
-// The journal the credit account keeps payments in: the signed-in
-// company's till journal, or one in memory without a company. Tests give
-// their own (null: back to the company's).
-TillJournal& journalForCustomers();
-void setJournalForCustomers(TillJournal* journal);
-
 }  // namespace debt_payment

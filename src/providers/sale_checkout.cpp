@@ -4,6 +4,7 @@
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/sales_provider.h"
+#include "providers/session_journal.h"
 #include "services/customer_service.h"
 #include "services/mercado_pago_service.h"
 #include "services/till_journal.h"
@@ -99,8 +100,7 @@ SaleCheckoutContext SaleCheckout::appContext(QObject* owner, CheckoutUi* ui) {
     c.cart = provider<SalesProvider>();
     c.owner = owner;
     c.ui = ui;
-    const std::optional<User>& user = provider<AuthProvider>()->user();
-    if (user && user->companyId) c.journal = &TillJournal::forCompany(*user->companyId);
+    c.journal = &sessionJournal();
     c.userId = [] {
         const std::optional<User>& user = provider<AuthProvider>()->user();
         return user ? user->id : std::nullopt;

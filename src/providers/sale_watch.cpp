@@ -102,6 +102,7 @@ struct StartFindings {
     QList<qint64> finishedOnAcknowledge;
     QList<TillJournal::UnconfirmedCredit> savedOnAcknowledge;
     QStringList pixRefundedOnAcknowledge;
+    QList<qint64> cancelsOnAcknowledge;
 };
 
 // At the till's start, a credit sale whose end its seller never saw: answered
@@ -284,6 +285,55 @@ QCoro::Task<> lookAtDrafts(SaleCheckoutContext c, StartFindings& findings) {
     }
 }
 
+// At the till's start, the sales cancelled from the history whose outcome
+// the seller never read: the cancel may have gone through with a PIX still
+// to hand back, or not at all.
+QCoro::Task<> lookAtCancels(SaleCheckoutContext c, StartFindings& findings) {
+    for (const TillJournal::SaleCancel& cancel : c.journal->cancels()) {
+        // Its screen is still telling it.
+        if (c.journal->cancelSentThisRun(cancel.saleId)) continue;
+        const SaleSettlement::SaleRead read = co_await SaleSettlement::readSale(cancel.saleId);
+        const QString id = QString::number(cancel.saleId);
+        using State = SaleSettlement::SaleState;
+        if (read.state == State::Cancelled ||
+            (cancel.answered && read.state == State::Unreadable)) {
+            QString text =
+                QStringLiteral("A venda #%1 foi cancelada antes de o programa fechar.").arg(id);
+            if (cancel.stockLowered) text += QStringLiteral(" Estoque restaurado.");
+            if (cancel.pixToRefund.isPositive())
+                text += QStringLiteral(" Devolva ao cliente o PIX de %1 pago nela.")
+                            .arg(cancel.pixToRefund.format());
+            findings.texts.append(text);
+        } else if (read.state == State::Unreadable) {
+            const QString refund =
+                cancel.pixToRefund.isPositive()
+                    ? QStringLiteral(
+                          "se ela estiver cancelada, devolva ao cliente o PIX de %1 "
+                          "pago nela; se não, ")
+                          .arg(cancel.pixToRefund.format())
+                    : QString();
+            findings.texts.append(
+                QStringLiteral("Não foi possível conferir se a venda #%1 foi cancelada antes de o "
+                               "programa fechar (%2). Confira no histórico de vendas: %3você "
+                               "pode cancelá-la de novo.")
+                    .arg(id, read.failure, refund));
+            continue;
+        } else if (read.state == State::Gone) {
+            findings.texts.append(
+                QStringLiteral("A venda #%1, cujo cancelamento foi pedido antes de o programa "
+                               "fechar, não está mais no servidor.")
+                    .arg(id));
+        } else {
+            findings.texts.append(
+                QStringLiteral("O cancelamento da venda #%1, pedido antes de o programa fechar, "
+                               "não foi feito: a venda continua valendo. Você pode cancelá-la "
+                               "de novo no histórico de vendas.")
+                    .arg(id));
+        }
+        findings.cancelsOnAcknowledge.append(cancel.saleId);
+    }
+}
+
 }  // namespace
 
 namespace sale_checkout_steps {
@@ -447,6 +497,7 @@ QCoro::Task<QList<SaleCheckout::TurnedUpCredit>> SaleCheckout::settleWatch(SaleC
             turnedUp.append(*late);
     if (!atStart) co_return turnedUp;
     co_await lookAtDrafts(c, findings);
+    co_await lookAtCancels(c, findings);
     // What a window that left kept, taken over by another: the window that
     // comes back learns it here, with the window that took it.
     const QList<TillJournal::TakenNotice> taken = c.journal->takenOverNotices(true);
@@ -463,6 +514,7 @@ QCoro::Task<QList<SaleCheckout::TurnedUpCredit>> SaleCheckout::settleWatch(SaleC
         c.journal->findingsAcknowledged(findings.finishedOnAcknowledge,
                                         findings.savedOnAcknowledge);
         c.journal->takenOverTold(taken);
+        for (qint64 id : std::as_const(findings.cancelsOnAcknowledge)) c.journal->cancelShown(id);
     }
     co_return turnedUp;
 }

@@ -106,14 +106,16 @@ QString cancelledMessage(const SaleHistoryItem& sale) {
         QStringLiteral("Venda #") + QString::number(sale.id) +
         (sale.loweredStock() ? QStringLiteral(" cancelada com sucesso! Estoque restaurado.")
                              : QStringLiteral(" cancelada com sucesso!"));
-    // A PIX paid on the provider page stays that sale's: the till never
-    // offers it to another one, so the customer gets it back by hand.
+    if (const Money pix = providerPix(sale); pix.isPositive())
+        text += QStringLiteral(" Devolva ao cliente o PIX de %1 pago nela.").arg(pix.format());
+    return text;
+}
+
+Money providerPix(const SaleHistoryItem& sale) {
     Money pix;
     for (const SaleHistoryPayment& payment : sale.payments)
         if (!payment.providerPaymentId.isEmpty()) pix += payment.amount;
-    if (pix.isPositive())
-        text += QStringLiteral(" Devolva ao cliente o PIX de %1 pago nela.").arg(pix.format());
-    return text;
+    return pix;
 }
 
 QString confirmingCancelMessage(const SaleHistoryItem& sale) {

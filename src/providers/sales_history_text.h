@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+class Money;
 struct SaleHistoryItem;
 
 // The texts of the sales history's table cells.
@@ -33,6 +34,9 @@ QString cancelQuestion(const SaleHistoryItem& sale);
 // The message after a cancel; it names the stock only when the sale had
 // taken goods out of it, which the cancel put back.
 QString cancelledMessage(const SaleHistoryItem& sale);
+// The PIX paid on the provider's page that the sale carries: the till never
+// offers it to another sale, so a cancel hands it back by hand.
+Money providerPix(const SaleHistoryItem& sale);
 // A cancel whose answer was lost, while the sale is read back; then what
 // that read showed when the sale is not cancelled, or could not be read.
 QString confirmingCancelMessage(const SaleHistoryItem& sale);

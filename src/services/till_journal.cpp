@@ -117,7 +117,7 @@ void TillJournal::save() {
     bool ok = false;
     if (m_lock) {
         const Contents contents{m_drafts,  m_unknownCreates, m_pix,  m_credits, m_knownCredit,
-                                m_givenUp, m_debtPayments,   m_cash, m_holds};
+                                m_givenUp, m_debtPayments,   m_cash, m_holds,   m_cancels};
         if (pendingCount(contents) == 0 && m_knownCredit.isEmpty()) {
             const QString own = tillFilePath();
             ok = !present(own) || QFile::remove(own);

@@ -293,6 +293,27 @@ public:
     // amount and what is left of the reference (till_journal_notice.cpp).
     static QString holdNotice(const QList<CustomerHold>& holds);
 
+    // --- Sales cancelled from the sales history. ---------------------------
+    // Written before cancel_sale.php leaves and kept until the seller has
+    // read how it ended: a program stopped in between tells at the next
+    // start whether the sale was cancelled, and which PIX to hand back.
+    struct SaleCancel {
+        qint64 saleId = 0;
+        Money pixToRefund;  // PIX paid on the provider page that the sale carries
+        bool stockLowered = false;
+        // The backend answered that it is cancelled: told so even when the
+        // start cannot read the sale.
+        bool answered = false;
+        bool operator==(const SaleCancel&) const = default;
+    };
+    QList<SaleCancel> cancels();
+    void cancelSending(const SaleCancel& cancel);
+    void cancelAnswered(qint64 saleId);
+    // The seller read the outcome (on the history, or in the start's notice).
+    void cancelShown(qint64 saleId);
+    // Sent by this run: a start that looks later leaves it to its screen.
+    bool cancelSentThisRun(qint64 saleId) const;
+
     bool isEmpty();
 
     // --- An attempt's life, one write per step. ----------------------------
@@ -364,6 +385,7 @@ public:
         QList<DebtPayment> debtPayments{};
         QList<CashTaken> cash{};
         QList<CustomerHold> holds{};
+        QList<SaleCancel> cancels{};
     };
 
     // --- The folder: every window's attempts. -------------------------------
@@ -514,4 +536,5 @@ private:
     bool m_recordTakes = false;
     QList<CashTaken> m_cash;
     QList<CustomerHold> m_holds;
+    QList<SaleCancel> m_cancels;
 };

@@ -255,7 +255,44 @@ void TillJournal::holdChecked(qint64 customerId, bool debt) {
 bool TillJournal::isEmpty() {
     adoptGoneTills();
     return m_drafts.isEmpty() && m_unknownCreates.isEmpty() && m_pix.isEmpty() &&
-           m_credits.isEmpty() && m_holds.isEmpty();
+           m_credits.isEmpty() && m_holds.isEmpty() && m_cancels.isEmpty();
+}
+
+namespace {
+QString cancelKey(qint64 saleId) {
+    return QStringLiteral("cancelamento #") + QString::number(saleId);
+}
+}  // namespace
+
+QList<TillJournal::SaleCancel> TillJournal::cancels() {
+    adoptGoneTills();
+    return m_cancels;
+}
+
+void TillJournal::cancelSending(const SaleCancel& cancel) {
+    if (cancel.saleId <= 0) return;
+    m_cancels.removeIf([&](const SaleCancel& c) { return c.saleId == cancel.saleId; });
+    m_cancels.append(cancel);
+    const QString key = cancelKey(cancel.saleId);
+    if (!m_writtenThisRun.contains(key)) m_writtenThisRun.append(key);
+    save();
+}
+
+void TillJournal::cancelAnswered(qint64 saleId) {
+    for (SaleCancel& c : m_cancels)
+        if (c.saleId == saleId && !c.answered) {
+            c.answered = true;
+            save();
+            return;
+        }
+}
+
+void TillJournal::cancelShown(qint64 saleId) {
+    if (m_cancels.removeIf([&](const SaleCancel& c) { return c.saleId == saleId; }) > 0) save();
+}
+
+bool TillJournal::cancelSentThisRun(qint64 saleId) const {
+    return m_writtenThisRun.contains(cancelKey(saleId));
 }
 
 void TillJournal::createAnswered(const UnknownCreate& create, qint64 saleId) {

@@ -42,6 +42,8 @@ constexpr double kLargestQuantity = 1e9;
 //   cash_taken          [{sale_id, paid_cents, change_cents}] (only when not empty)
 //   held_customers      [{customer_id, customer_name, cents, debt, reference}]
 //                       (the list only when not empty)
+//   cancels             [{sale_id, pix_cents, stock_lowered, answered}]
+//                       (the list only when not empty)
 namespace key {
 constexpr QLatin1String version{"version"};
 constexpr QLatin1String drafts{"drafts"};
@@ -75,6 +77,10 @@ constexpr QLatin1String changeCents{"change_cents"};
 constexpr QLatin1String customerName{"customer_name"};
 constexpr QLatin1String heldCustomers{"held_customers"};
 constexpr QLatin1String debt{"debt"};
+constexpr QLatin1String cancels{"cancels"};
+constexpr QLatin1String pixCents{"pix_cents"};
+constexpr QLatin1String stockLowered{"stock_lowered"};
+constexpr QLatin1String answered{"answered"};
 }  // namespace key
 
 int laterReadsFrom(const QJsonObject& o) {
@@ -212,6 +218,17 @@ bool readCash(const QJsonValue& v, TillJournal::Contents& into) {
     return true;
 }
 
+bool readCancel(const QJsonValue& v, TillJournal::Contents& into) {
+    const QJsonObject o = v.toObject();
+    const std::optional<qint64> sale = idFrom(o.value(key::saleId));
+    const std::optional<qint64> pix = centsFrom(o.value(key::pixCents));
+    const QJsonValue stock = o.value(key::stockLowered);
+    const QJsonValue answered = o.value(key::answered);
+    if (!v.isObject() || !sale || !pix || !stock.isBool() || !answered.isBool()) return false;
+    into.cancels.append({*sale, Money::fromCents(*pix), stock.toBool(), answered.toBool()});
+    return true;
+}
+
 bool readGivenUp(const QJsonValue& v, TillJournal::Contents& into) {
     TillJournal::Contents one;
     const QJsonValue resent = v.toObject().value(key::resent);
@@ -324,6 +341,7 @@ bool readAnyEntry(const QJsonObject& entry, TillJournal::Contents& into) {
     if (entry.contains(key::approved)) return readPix(entry, into);
     if (entry.contains(key::resent)) return readGivenUp(entry, into);
     if (entry.contains(key::userId)) return readCreate(entry, into);
+    if (entry.contains(key::stockLowered)) return readCancel(entry, into);
     if (entry.contains(key::customerId)) return readCredit(entry, into);
     return false;
 }
@@ -404,6 +422,9 @@ void keepTheFirst(FileRead& read) {
     keep(shown, pixName);
     paid += shown;
     keep(c.drafts, [](qint64 id) { return QStringLiteral("venda #%1").arg(id); });
+    keep(c.cancels, [](const TillJournal::SaleCancel& cancel) {
+        return QStringLiteral("cancelamento da venda #%1").arg(cancel.saleId);
+    });
 }
 
 QString stemOf(const QString& path) {
@@ -501,6 +522,7 @@ FileRead readJournalFile(const QString& path) {
     readList(root, key::debtPayments, result,
              [&](const QJsonValue& v) { return TillJournal::readDebtPayment(v, c); });
     readList(root, key::cashTaken, result, [&](const QJsonValue& v) { return readCash(v, c); });
+    readList(root, key::cancels, result, [&](const QJsonValue& v) { return readCancel(v, c); });
     readList(root, key::heldCustomers, result, [&](const QJsonValue& v) {
         const QJsonObject o = v.toObject();
         const std::optional<qint64> id = idFrom(o.value(key::customerId));
@@ -594,6 +616,18 @@ QByteArray journalBytes(const TillJournal::Contents& contents) {
         }
         root.insert(key::cashTaken, cash);
     }
+    if (!contents.cancels.isEmpty()) {
+        QJsonArray cancels;
+        for (const TillJournal::SaleCancel& c : contents.cancels) {
+            QJsonObject o;
+            o.insert(key::saleId, double(c.saleId));
+            o.insert(key::pixCents, double(c.pixToRefund.cents()));
+            o.insert(key::stockLowered, c.stockLowered);
+            o.insert(key::answered, c.answered);
+            cancels.append(o);
+        }
+        root.insert(key::cancels, cancels);
+    }
     if (!contents.holds.isEmpty()) {
         QJsonArray holds;
         for (const TillJournal::CustomerHold& h : contents.holds) {
@@ -612,7 +646,7 @@ QByteArray journalBytes(const TillJournal::Contents& contents) {
 
 qsizetype pendingCount(const TillJournal::Contents& c) {
     return c.drafts.size() + c.unknownCreates.size() + c.pix.size() + c.credits.size() +
-           c.givenUp.size() + c.debtPayments.size() + c.holds.size();
+           c.givenUp.size() + c.debtPayments.size() + c.holds.size() + c.cancels.size();
 }
 
 }  // namespace till_journal_detail

@@ -225,6 +225,22 @@ QStringList TillJournal::describe(const Contents& c) {
                       : QStringLiteral("um pagamento de %1 de %2"))
                      .arg(payment.amount.format(), customer);
     }
+    for (const SaleCancel& cancel : c.cancels) {
+        const bool pix = cancel.pixToRefund.isPositive();
+        if (cancel.answered)
+            lines << QStringLiteral("o cancelamento da venda #%1, feito sem que o vendedor visse")
+                             .arg(cancel.saleId) +
+                         (pix ? QStringLiteral(": devolva ao cliente o PIX de %1 pago nela")
+                                    .arg(cancel.pixToRefund.format())
+                              : QString());
+        else
+            lines << QStringLiteral("o cancelamento da venda #%1, sem confirmação do servidor")
+                             .arg(cancel.saleId) +
+                         (pix ? QStringLiteral(" (se ela estiver cancelada, devolva ao cliente o "
+                                               "PIX de %1 pago nela)")
+                                    .arg(cancel.pixToRefund.format())
+                              : QString());
+    }
     return lines;
 }
 

@@ -360,6 +360,16 @@ void TillJournal::absorb(const Contents& found) {
             drafts.insert(id);
             m_drafts.append(id);
         }
+    // A cancel answered in one copy went further than one still on its way.
+    for (const SaleCancel& cancel : found.cancels) {
+        const auto same =
+            std::find_if(m_cancels.begin(), m_cancels.end(),
+                         [&](const SaleCancel& c) { return c.saleId == cancel.saleId; });
+        if (same == m_cancels.end())
+            m_cancels.append(cancel);
+        else
+            same->answered = same->answered || cancel.answered;
+    }
     for (const CashTaken& cash : found.cash)
         if (std::none_of(m_cash.cbegin(), m_cash.cend(),
                          [&](const CashTaken& c) { return c.saleId == cash.saleId; }))

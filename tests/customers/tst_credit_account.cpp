@@ -21,6 +21,7 @@
 #include "providers/debt_payment_settlement.h"
 #include "providers/provider_registry.h"
 #include "providers/sales_changes.h"
+#include "providers/session_journal.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "screens/customers/customer_detail_sidebar.h"
 #include "screens/customers/customer_history_list.h"
@@ -81,10 +82,10 @@ public:
     explicit AccountFixture(bool withUser = true) {
         ProviderRegistry::instance().registerProvider<AuthProvider>();
         if (withUser) signIn();
-        debt_payment::setJournalForCustomers(&journal);
+        setSessionJournal(&journal);
     }
     ~AccountFixture() {
-        debt_payment::setJournalForCustomers(nullptr);
+        setSessionJournal(nullptr);
         ProviderRegistry::instance().clear();
     }
 
@@ -754,7 +755,7 @@ private slots:
         gone.close();
         AccountFixture f;
         TillJournal journal(dir.filePath(QStringLiteral("caixa.json")));
-        debt_payment::setJournalForCustomers(&journal);
+        setSessionJournal(&journal);
         f.serve(std::make_shared<Script>());
         CustomerDetailScreen* page = f.openPage();
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kHangMs);
@@ -781,7 +782,7 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("POST").size(), 1, kHangMs);
         QVERIFY(journal.holds(5, true).isEmpty());
-        debt_payment::setJournalForCustomers(&f.journal);
+        setSessionJournal(&f.journal);
     }
 
     // One payment at a time: while the reply is awaited the button is busy.

@@ -15,6 +15,7 @@
 #include "providers/debt_payment_settlement.h"
 #include "providers/late_watch.h"
 #include "providers/provider_registry.h"
+#include "providers/session_journal.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "screens/customers/customer_detail_sidebar.h"
 #include "screens/customers/debt_payment_news.h"
@@ -81,7 +82,7 @@ public:
         });
     }
     ~SettlingFixture() {
-        debt_payment::setJournalForCustomers(nullptr);
+        setSessionJournal(nullptr);
         credit_account::setLatePaymentClock({});
         late_watch::setMonotonicClock({});
         window.reset();
@@ -91,10 +92,10 @@ public:
 
     // A till starts (again) over the journal file.
     void startTill() {
-        debt_payment::setJournalForCustomers(nullptr);
+        setSessionJournal(nullptr);
         journal.reset();
         journal = std::make_unique<TillJournal>(dir.filePath(QStringLiteral("caixa.json")));
-        debt_payment::setJournalForCustomers(journal.get());
+        setSessionJournal(journal.get());
     }
     // Its window, new.
     void newWindow() {

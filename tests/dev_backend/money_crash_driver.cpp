@@ -45,6 +45,7 @@
 #include "providers/provider_registry.h"
 #include "providers/sales_history_model.h"
 #include "providers/sales_history_provider.h"
+#include "providers/session_journal.h"
 #include "screens/customers/debt_payment_desk.h"
 #include "screens/customers/debt_payment_news.h"
 #include "screens/customers/debt_payment_sheet.h"
@@ -223,7 +224,7 @@ struct Driver {
         kind = config.value(u"kind").toString();
         origin = config.value(u"origin").toString();
         journal = std::make_unique<TillJournal>(config.value(u"journal").toString());
-        debt_payment::setJournalForCustomers(journal.get());
+        setSessionJournal(journal.get());
         ui = std::make_unique<DriverSeller>(dummy, log, kind == QLatin1String("difference"));
         ui->judgeByLines = false;
         ui->payAtProvider = [this](QString id) -> QCoro::Task<> {

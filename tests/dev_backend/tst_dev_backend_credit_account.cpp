@@ -23,6 +23,7 @@
 #include "providers/debt_payment_settlement.h"
 #include "providers/late_watch.h"
 #include "providers/provider_registry.h"
+#include "providers/session_journal.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "screens/customers/customer_detail_sidebar.h"
 #include "screens/customers/debt_payment_sheet.h"
@@ -147,10 +148,10 @@ class TestDevBackendCreditAccount : public QObject {
     std::unique_ptr<TillJournal> m_journal;
 
     void startTill() {
-        debt_payment::setJournalForCustomers(nullptr);
+        setSessionJournal(nullptr);
         m_journal.reset();
         m_journal = std::make_unique<TillJournal>(m_dir.filePath(QStringLiteral("caixa.json")));
-        debt_payment::setJournalForCustomers(m_journal.get());
+        setSessionJournal(m_journal.get());
     }
     // The seller waits past the grace.
     // How far this run's monotonic clock was moved ahead of the real one.
@@ -203,7 +204,7 @@ private slots:
                 &parseError)));
     }
     void cleanup() {
-        debt_payment::setJournalForCustomers(nullptr);
+        setSessionJournal(nullptr);
         m_journal.reset();
         credit_account::setLatePaymentClock({});
         late_watch::setMonotonicClock({});

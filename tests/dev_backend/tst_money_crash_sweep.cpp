@@ -110,10 +110,6 @@ struct Verdict {
     // took it again: the backend has no way to undo a payment, so the most
     // the till can do is name the late one at once with what to do.
     bool lateTold = false;
-    // A cancel from the sales history done at the kill and not told at the
-    // next start: that screen keeps no journal yet, so the start knows
-    // nothing of it. Shown and counted apart until it does (then silent).
-    bool historyUntold = false;
     QString error;
     QString detail;
     bool bad() const { return doubled || lost || silent || orphan || !error.isEmpty(); }
@@ -124,7 +120,6 @@ struct Verdict {
         if (silent) return u'S';
         if (orphan) return u'O';
         if (lateTold) return u'R';
-        if (historyUntold) return u'H';
         if (notReached) return u'n';
         return u'.';
     }
@@ -342,6 +337,13 @@ class TestMoneyCrashSweep : public QObject {
             sale.items.last().quantity = qint64(first.quantity);
             sale.items.last().unitPrice = first.unitPrice;
             sale.stockLowered = true;
+            // Paid by PIX on the provider's page: a cancel hands it back.
+            devbackend::SalePayment pix;
+            pix.id = 1;
+            pix.method = QStringLiteral("pix");
+            pix.amount = sale.finalAmount;
+            pix.providerPaymentId = QStringLiteral("pix-da-venda-cancelada");
+            sale.payments.append(pix);
             sale.saleDate = sale.createdAt = sale.updatedAt = state.now();
             sale.id = devbackend::BackendState::nextId(state.sales);
             state.sales.insert(sale.id, sale);
@@ -650,12 +652,17 @@ class TestMoneyCrashSweep : public QObject {
         for (qsizetype i = start + 1; start >= 0 && i < said.size() && said[i] != "first-press";
              ++i)
             if (said[i].startsWith("msg ")) ++told;
-        if (run.killed && run.owedWord && told == 0) {
-            if (run.kind == QLatin1String("cancel") &&
-                !qEnvironmentVariableIsSet("QUORVEL_CRASH_SWEEP_HISTORY_JOURNALED"))
-                v.historyUntold = true;
-            else
-                v.silent = true;
+        if (run.killed && run.owedWord && told == 0) v.silent = true;
+        // A cancel done unseen owes the customer the sale's PIX back: the
+        // start must say so, not only that something happened.
+        if (run.killed && run.owedWord && run.kind == QLatin1String("cancel")) {
+            bool refundTold = false;
+            for (qsizetype i = start + 1; start >= 0 && i < said.size() && said[i] != "first-press";
+                 ++i)
+                refundTold = refundTold || (said[i].startsWith("msg ") &&
+                                            QString::fromUtf8(said[i]).contains(
+                                                u"devolva ao cliente o PIX", Qt::CaseInsensitive));
+            if (!refundTold) v.silent = true;
         }
         // Every approved PIX in one sale for good (a sale cancelled after
         // it was finished still took it), or named to the seller.
@@ -882,10 +889,8 @@ private slots:
             if (v.orphan) ++counts[u'O'];
             if (v.notReached) ++counts[u'n'];
             if (v.lateTold) ++counts[u'R'];
-            if (v.historyUntold) ++counts[u'H'];
             if (v.code() == u'.') ++counts[u'.'];
-            if (run.verdict.bad() || run.verdict.notReached || run.verdict.lateTold ||
-                run.verdict.historyUntold)
+            if (run.verdict.bad() || run.verdict.notReached || run.verdict.lateTold)
                 bad.append(QStringLiteral("%1 %2 %3: %4 %5")
                                .arg(run.verdict.code())
                                .arg(run.thenAt
@@ -911,7 +916,6 @@ private slots:
         out << QStringLiteral(
             ". certo, D em dobro, L perdido, S calado, O rascunho órfão, "
             "R pagamento tardio em dobro sem estorno possível, avisado na hora, "
-            "H cancelamento do histórico não contado no início (tela sem diário), "
             "X falha esperada de um defeito em conserto (QUORVEL_CRASH_SWEEP_STRICT a conta), "
             "E erro do driver, n passo não alcançado, espaço: não varrido");
         for (auto it = table.cbegin(); it != table.cend(); ++it) {
@@ -924,8 +928,7 @@ private slots:
         }
         out << QStringLiteral(
                    "contagens: em dobro %1, perdido %2, calado %3, órfão %4, erro %5, "
-                   "não alcançado %6, certo %7, tardio avisado %8, histórico não contado %9, "
-                   "falha esperada %10")
+                   "não alcançado %6, certo %7, tardio avisado %8, falha esperada %9")
                    .arg(counts.value(u'D'))
                    .arg(counts.value(u'L'))
                    .arg(counts.value(u'S'))
@@ -934,7 +937,6 @@ private slots:
                    .arg(counts.value(u'n'))
                    .arg(counts.value(u'.'))
                    .arg(counts.value(u'R'))
-                   .arg(counts.value(u'H'))
                    .arg(counts.value(u'X'));
         out << bad;
         // A step of the sources that no row reached is a step the table

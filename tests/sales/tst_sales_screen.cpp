@@ -25,6 +25,7 @@
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/sales_provider.h"
+#include "providers/session_journal.h"
 #include "screens/sales/add_product_sheet.h"
 #include "screens/sales/sale_adjustments.h"
 #include "screens/sales/sale_item_card.h"
@@ -1910,10 +1911,10 @@ private slots:
         given.givenUp = true;
         given.resent = true;
         journal.putDebtPayment(given);
-        debt_payment::setJournalForCustomers(&journal);
+        setSessionJournal(&journal);
         ApiService::setAuthToken(QStringLiteral("tok"));  // the account is read signed in
         const auto restore = qScopeGuard([] {
-            debt_payment::setJournalForCustomers(nullptr);
+            setSessionJournal(nullptr);
             ApiService::clearAuthToken();
         });
         f.screen->addChosenProducts({{product(7, QStringLiteral("Suco"), 5), 1}});

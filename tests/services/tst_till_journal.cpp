@@ -134,6 +134,8 @@ private slots:
                                 QStringLiteral("78"));
             journal.setUnconfirmedCredit(credit);
             journal.addKnownCreditSale(300);
+            journal.cancelSending({140, Money::fromCents(2597), true, false});
+            journal.cancelAnswered(140);
             QVERIFY(journal.lastWriteOk());
             QVERIFY(journal.takeNotices().isEmpty());
             // Owner-only: payment ids and codes are the shop's business.
@@ -158,6 +160,9 @@ private slots:
         QCOMPARE(again.unconfirmedCredit(12)->finalAmount.cents(), 1924);
         QVERIFY(!again.unconfirmedCredit(13));
         QVERIFY(again.knowsCreditSale(300));
+        const QList<TillJournal::SaleCancel> cancels{{140, Money::fromCents(2597), true, true}};
+        QCOMPARE(again.cancels(), cancels);
+        QVERIFY(!again.cancelSentThisRun(140));
         // Taken over whole: the gone till's file is gone, its entries in this one's.
         QVERIFY(!QFileInfo::exists(tillFile));
         QVERIFY(QFileInfo::exists(again.tillFilePath()));
@@ -168,6 +173,8 @@ private slots:
         again.forgetPix(QStringLiteral("555"));
         again.forgetPix(QStringLiteral("556"));
         again.clearUnconfirmedCredit(credit);
+        QVERIFY(!again.isEmpty());
+        again.cancelShown(140);
         QVERIFY(again.isEmpty());
         QVERIFY(TillJournal(path).isEmpty());
     }
@@ -373,6 +380,7 @@ private slots:
             gone.pixShown(QStringLiteral("555"), QStringLiteral("000201pix"),
                           Money::fromCents(2815), QStringLiteral("78"));
             gone.setUnconfirmedCredit(credit);
+            gone.cancelSending({140, Money::fromCents(2597), true, false});
             goneFile = gone.tillFilePath();
         }
         const QByteArray goneBytes = readAll(goneFile);
@@ -380,6 +388,7 @@ private slots:
             TillJournal taker(path);
             QVERIFY(taker.unconfirmedCredit(12));
             taker.giveUpCredit(credit);
+            taker.cancelAnswered(140);
             taker.pixApproved(QStringLiteral("555"), Money::fromCents(2815), QStringLiteral("78"));
             write(goneFile, goneBytes);
         }
@@ -389,6 +398,8 @@ private slots:
         QCOMPARE(next.givenUpCredits(12).size(), 1);
         QCOMPARE(next.pix().size(), 1);
         QCOMPARE(next.approvedPix().size(), 1);
+        QCOMPARE(next.cancels().size(), 1);
+        QVERIFY(next.cancels().first().answered);
     }
 
     // A gone till's lock that names no holder (empty, garbled, a link) is

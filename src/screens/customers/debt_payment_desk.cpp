@@ -5,6 +5,7 @@
 
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
+#include "providers/session_journal.h"
 #include "screens/customers/debt_payment_sheet.h"
 #include "services/credit_account_rules.h"
 #include "utils/app_exception.h"
@@ -25,12 +26,12 @@ DebtPaymentDesk::DebtPaymentDesk(QWidget* host, qint64 customerId, std::function
       m_shown(std::move(shown)) {}
 
 bool DebtPaymentDesk::awaitsCheck() const {
-    return debt_payment::awaitsVerdict(debt_payment::journalForCustomers(), m_customerId);
+    return debt_payment::awaitsVerdict(sessionJournal(), m_customerId);
 }
 
 QList<Finding> DebtPaymentDesk::judge(const std::optional<QList<Sale>>& history) const {
     crash_point::reach("debt.account.read");
-    return debt_payment::judgeJournaled(debt_payment::journalForCustomers(), m_customerId, history,
+    return debt_payment::judgeJournaled(sessionJournal(), m_customerId, history,
                                         debt_payment::clockNow(),
                                         debt_payment::Telling::WhenAcknowledged);
 }
@@ -40,7 +41,7 @@ bool DebtPaymentDesk::tell(const QList<Finding>& findings) {
     crash_point::reach("debt.findings.telling");
     m_notice = showDebtPaymentFindings(m_host, findings, m_notice, m_verify);
     crash_point::reach("debt.findings.told");
-    debt_payment::acknowledge(debt_payment::journalForCustomers(), findings);
+    debt_payment::acknowledge(sessionJournal(), findings);
     return true;
 }
 
@@ -66,8 +67,7 @@ QCoro::Task<DebtPaymentDesk::End> DebtPaymentDesk::pay(CustomerService service,
     QPointer<DebtPaymentDesk> self(this);
     // What a till that left kept, taken over by this one or another: its
     // customer may be this one. Told before anything is paid.
-    const QList<TillJournal::TakenNotice> taken =
-        debt_payment::journalForCustomers().takenOverNotices(false);
+    const QList<TillJournal::TakenNotice> taken = sessionJournal().takenOverNotices(false);
     if (!taken.isEmpty()) {
         QStringList texts;
         for (const TillJournal::TakenNotice& notice : taken) texts.append(notice.text);
@@ -79,12 +79,11 @@ QCoro::Task<DebtPaymentDesk::End> DebtPaymentDesk::pay(CustomerService service,
         co_await showNoticeDialog(std::move(spec), m_host);
         if (!self || !m_host) co_return End::NotSent;
         m_paying = false;
-        debt_payment::journalForCustomers().takenOverTold(taken);
+        sessionJournal().takenOverTold(taken);
     }
     // A damaged entry of this customer's may be a payment already on the
     // account: nothing is sent until the seller says it was checked.
-    if (const QList<TillJournal::CustomerHold> held =
-            debt_payment::journalForCustomers().holds(m_customerId, true);
+    if (const QList<TillJournal::CustomerHold> held = sessionJournal().holds(m_customerId, true);
         !held.isEmpty()) {
         m_paying = true;
         if (m_busyChanged) m_busyChanged();
@@ -97,14 +96,14 @@ QCoro::Task<DebtPaymentDesk::End> DebtPaymentDesk::pay(CustomerService service,
         m_paying = false;
         if (m_busyChanged) m_busyChanged();
         if (!checked) co_return End::Held;
-        debt_payment::journalForCustomers().holdChecked(m_customerId, true);
+        sessionJournal().holdChecked(m_customerId, true);
     }
     QList<qint64> ids;
     for (const PendingSale& sale : std::as_const(sales)) ids.append(sale.id);
     const Money debtShown = credit_account::totalDebt(sales);
     m_paying = true;
     if (m_busyChanged) m_busyChanged();
-    TillJournal& journal = debt_payment::journalForCustomers();
+    TillJournal& journal = sessionJournal();
     const debt_payment::Attempt paid = co_await debt_payment::pay(
         journal, std::move(service), m_customerId, std::move(customerName), std::move(ids),
         choice.amount, choice.method, choice.notes, debt_payment::clockNow(),

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "providers/debt_payment_settlement.h"
+#include "providers/session_journal.h"
 #include "utils/crash_point.h"
 #include "widgets/common/notice_dialog.h"
 
@@ -112,7 +113,7 @@ QCoro::Task<> tellInNotice(QPointer<QWidget> screen, QList<debt_payment::Finding
     };
     const bool read = co_await showNoticeDialog(std::move(spec), screen);
     if (!read) co_return;
-    debt_payment::acknowledge(debt_payment::journalForCustomers(), findings);
+    debt_payment::acknowledge(sessionJournal(), findings);
     if (atStart)
         crash_point::reach("debt.startup.acknowledged");
     else
@@ -123,7 +124,7 @@ QCoro::Task<> tellInNotice(QPointer<QWidget> screen, QList<debt_payment::Finding
 
 QCoro::Task<> settleDebtPaymentsAtStart(QWidget* screen) {
     QPointer<QWidget> self(screen);
-    TillJournal& journal = debt_payment::journalForCustomers();
+    TillJournal& journal = sessionJournal();
     if (looking()) co_return;
     const Looking guard;
     // What gone tills left is read on a worker and taken first.
@@ -139,7 +140,7 @@ QCoro::Task<> settleDebtPaymentsAtStart(QWidget* screen) {
 
 QCoro::Task<> watchDebtPaymentsAtPress(QWidget* screen) {
     QPointer<QWidget> self(screen);
-    TillJournal& journal = debt_payment::journalForCustomers();
+    TillJournal& journal = sessionJournal();
     // Another look (the start's, the till's showing) is still reading or
     // telling: the sale waits for its end, then looks again itself.
     while (looking()) co_await qCoro(lookEnd(), &DebtNewsLookEnd::ended);

@@ -23,12 +23,14 @@
 #include "providers/sales_history_provider.h"
 #include "providers/sales_history_text.h"
 #include "providers/sales_provider.h"
+#include "providers/session_journal.h"
 #include "screens/common/page_context.h"
 #include "screens/sales/sale_invoice_screen.h"
 #include "screens/sales/sales_history_filter_sheet.h"
 #include "screens/sales/sales_section_tabs.h"
 #include "services/api_exception.h"
 #include "services/api_service.h"
+#include "services/till_journal.h"
 #include "utils/app_exception.h"
 #include "utils/crash_point.h"
 #include "utils/failure_detail.h"
@@ -391,9 +393,15 @@ QCoro::Task<> SalesHistoryScreen::_cancelSale(std::shared_ptr<const SaleHistoryI
     QString failure;
     // Named steps a crash test ends the program at: the cancel sent and its
     // answer kept, unanswered and read back.
+    // Kept until the seller has read how it ended: a program stopped on the
+    // way tells at its next start whether the sale was cancelled, and which
+    // PIX to hand back.
+    sessionJournal().cancelSending(
+        {sale->id, sales_history_text::providerPix(*sale), sale->loweredStock(), false});
     crash_point::reach("history.cancel.sending");
     try {
         cancelled = co_await ApiService::cancelSale(sale->id);
+        if (cancelled) sessionJournal().cancelAnswered(sale->id);
         crash_point::reach("history.cancel.answered");
     } catch (const ApiException& e) {
         failure = failureDetail(e.describe());
@@ -423,6 +431,7 @@ QCoro::Task<> SalesHistoryScreen::_cancelSale(std::shared_ptr<const SaleHistoryI
                                         : nullptr;
         if (status && status->isString() && status->toString().toLower() == u"cancelled") {
             cancelled = true;
+            sessionJournal().cancelAnswered(sale->id);
         } else if (status) {
             failure = sales_history_text::notCancelledMessage(*sale);
         } else {
@@ -438,6 +447,10 @@ QCoro::Task<> SalesHistoryScreen::_cancelSale(std::shared_ptr<const SaleHistoryI
     if (!self || !isStillShown(self)) co_return;
     if (!cancelled) {
         showErrorMessage(self, failure, outcomeUnknown ? 8000 : 4000);
+        // Known not cancelled, the seller was told so; unconfirmed, the next
+        // start looks again.
+        if (!outcomeUnknown || failure == sales_history_text::notCancelledMessage(*sale))
+            sessionJournal().cancelShown(sale->id);
         co_return;
     }
     // The backend put back into stock whatever the sale had taken out.
@@ -450,6 +463,7 @@ QCoro::Task<> SalesHistoryScreen::_cancelSale(std::shared_ptr<const SaleHistoryI
         co_return;
     }
     showSuccessMessage(self, sales_history_text::cancelledMessage(*sale));
+    sessionJournal().cancelShown(sale->id);
     co_await self->_loadSales();
 }
 

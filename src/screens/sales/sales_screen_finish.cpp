@@ -2,11 +2,12 @@
 // sale and the sales history. Each flow replaces its function here.
 #include <QDebug>
 
-#include "providers/debt_payment_settlement.h"
 #include "providers/sales_provider.h"
+#include "providers/session_journal.h"
 #include "screens/customers/debt_payment_news.h"
 #include "screens/sales/sale_checkout_sheets.h"
 #include "screens/sales/sales_screen.h"
+#include "services/till_journal.h"
 #include "utils/outcome.h"
 #include "widgets/common/snack_bar.h"
 
@@ -19,7 +20,7 @@ void SalesScreen::_finalizeSale() {
 QCoro::Task<> SalesScreen::_finishAfterDebtWatch() {
     QPointer<SalesScreen> self(this);
     QPointer<SalesProvider> cart = m_sales;
-    if (debt_payment::journalForCustomers().debtPayments().isEmpty()) {
+    if (sessionJournal().debtPayments().isEmpty()) {
         startFinalizeSale(this);
         co_return;
     }
