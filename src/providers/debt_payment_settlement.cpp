@@ -36,6 +36,8 @@ Verdict verdictOf(Found found) {
             return Verdict::NotRecorded;
         case Found::ArrivedLate:
             return Verdict::ArrivedLate;
+        case Found::Shown:
+            return Verdict::Recorded;
         case Found::Nothing:
             break;
     }
@@ -132,6 +134,20 @@ QList<Finding> judgeJournaled(TillJournal& journal, qint64 customerId,
         }
         Finding f;
         if (history) f.records = recordsOf(p.reference, p.amount, *history);
+        if (p.found == Found::Shown) {
+            // Seen by its seller: only a copy the network made is left to
+            // tell, and it leaves once told; with none, at once.
+            if (!history) continue;
+            if (f.records.copies.isEmpty()) {
+                leave(journal, p.reference);
+                continue;
+            }
+            f.verdict = Verdict::Recorded;
+            f.report = reportOf(p, f.records, *history);
+            f.payment = p;
+            findings.append(f);
+            continue;
+        }
         if (f.records.found()) {
             // Given up, or already told as arrived late: it came after the grace.
             const bool late = p.givenUp || p.found == Found::ArrivedLate;
@@ -202,8 +218,18 @@ void acknowledge(TillJournal& journal, const QList<Finding>& findings) {
 }
 
 void acknowledgeAnswer(TillJournal& journal, const QString& reference) {
+    // Kept until the customer's purchases were read for a copy: a program
+    // stopped before tells that copy at its next start.
+    for (TillJournal::DebtPayment p : journal.debtPayments())
+        if (p.reference == reference && p.found == Found::Recorded) {
+            p.found = Found::Shown;
+            journal.putDebtPayment(p);
+        }
+}
+
+void copiesLookedAt(TillJournal& journal, const QString& reference) {
     for (const TillJournal::DebtPayment& p : journal.debtPayments())
-        if (p.reference == reference && p.found == Found::Recorded) leave(journal, reference);
+        if (p.reference == reference && p.found == Found::Shown) leave(journal, reference);
 }
 
 QCoro::Task<QList<Finding>> settle(TillJournal& journal, CustomerService service, qint64 customerId,

@@ -87,8 +87,11 @@ QList<Finding> judgeJournaled(TillJournal& journal, qint64 customerId,
 // "Entendi"): a payment recorded or arrived late leaves the journal, one not
 // recorded is watched on, quietly.
 void acknowledge(TillJournal& journal, const QList<Finding>& findings);
-// The seller has seen what the answer to the attempt of `reference` said.
+// The seller has seen what the answer to the attempt of `reference` said:
+// the attempt stays until its copies were looked for (copiesLookedAt), after
+// a read of the customer's purchases and any copy told.
 void acknowledgeAnswer(TillJournal& journal, const QString& reference);
+void copiesLookedAt(TillJournal& journal, const QString& reference);
 
 // Reads the customer's purchases and judges as above; nothing is read when
 // the journal keeps nothing of the customer. customerId 0: every customer

@@ -260,8 +260,10 @@ public:
         int readsSince = 0;   // reads made since it was given up
         // Its fate is known and the seller has not yet acknowledged it: the
         // entry stays, and is told again at the next start, until the seller
-        // has seen it (a dialog's "Entendi", a message shown).
-        enum class Found { Nothing, Recorded, NotRecorded, ArrivedLate };
+        // has seen it (a dialog's "Entendi", a message shown). `Shown`:
+        // recorded and seen, kept only until the customer's purchases were
+        // read for copies of it (the request delivered twice).
+        enum class Found { Nothing, Recorded, NotRecorded, ArrivedLate, Shown };
         Found found = Found::Nothing;
     };
     static constexpr int kDebtWatchReads = 10;

@@ -38,6 +38,7 @@ constexpr std::pair<Found, QLatin1String> kFoundNames[] = {
     {Found::Recorded, QLatin1String("recorded")},
     {Found::NotRecorded, QLatin1String("not_recorded")},
     {Found::ArrivedLate, QLatin1String("arrived_late")},
+    {Found::Shown, QLatin1String("shown")},
 };
 
 std::optional<Found> foundFrom(const QJsonValue& value) {
@@ -118,8 +119,10 @@ void TillJournal::writeDebtPayments(const QList<DebtPayment>& payments, QJsonObj
 namespace {
 
 // How far an attempt went: sent; given up, not yet told; given up, told and
-// watched; its record found. One entry only ever moves up this scale.
+// watched; its record found; that seen. One entry only ever moves up this
+// scale.
 int phaseOf(const TillJournal::DebtPayment& p) {
+    if (p.found == Found::Shown) return 4;
     if (p.found == Found::Recorded || p.found == Found::ArrivedLate) return 3;
     if (!p.givenUp) return 0;
     return p.found == Found::NotRecorded ? 1 : 2;

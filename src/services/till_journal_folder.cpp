@@ -133,7 +133,8 @@ QList<QPair<QString, TillJournal::DebtPayment>> TillJournal::debtPaymentsElsewhe
             // Given up, its seller was told it was not recorded: paying again is
             // what it was told to do, and that window watches for a late one.
             if (payment.customerId != customerId || payment.givenUp ||
-                payment.found == DebtPayment::Found::NotRecorded)
+                payment.found == DebtPayment::Found::NotRecorded ||
+                payment.found == DebtPayment::Found::Shown)
                 continue;
             if (m_lookedAtElsewhere.contains(payment.reference)) continue;
             found.append({other.window, payment});
@@ -218,6 +219,7 @@ QStringList TillJournal::describe(const Contents& c) {
                                               "que pode ter sido pago"))
                      .arg(p.amount.format(), p.paymentId);
     for (const DebtPayment& payment : c.debtPayments) {
+        if (payment.found == DebtPayment::Found::Shown) continue;  // its seller saw it
         const QString customer =
             payment.customerName.isEmpty() ? QStringLiteral("um cliente") : payment.customerName;
         lines << (payment.found == DebtPayment::Found::Nothing && !payment.givenUp
@@ -281,7 +283,8 @@ void TillJournal::recordTaking(const QString& file, const Contents& found) {
     if (!credits.isEmpty()) root.insert(QStringLiteral("credits"), credits);
     QList<DebtPayment> debts;
     for (const DebtPayment& payment : found.debtPayments)
-        if (!payment.givenUp && payment.found != DebtPayment::Found::NotRecorded)
+        if (!payment.givenUp && payment.found != DebtPayment::Found::NotRecorded &&
+            payment.found != DebtPayment::Found::Shown)
             debts.append(payment);
     writeDebtPayments(debts, root);
     QSaveFile out(stemOf(m_path) + kRecordPart + QUuid::createUuid().toString(QUuid::Id128) +

@@ -342,23 +342,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(toldWhy(), 3000);
     }
 
-    // The seller has seen the answer ("Pagamento processado!"): the payment
-    // leaves the journal then, before anything reads the account again, so
-    // no later read tells it a second time.
+    // The seller has seen the answer ("Pagamento processado!"): from then on
+    // the payment is kept only to look for a copy the network made of it,
+    // never told again, and it leaves once the account read after it shows
+    // none.
     void answeredPaymentLeavesOnceShown() {
         SettlingFixture f;
         bool posted = false;
-        QList<qsizetype> keptAtRead;
+        QList<QList<TillJournal::DebtPayment>> keptAtRead;
         f.onPost = [&](const RecordedRequest&) { posted = true; };
         f.onHistory = [&] {
-            if (posted) keptAtRead.append(f.journal->debtPayments().size());
+            if (posted) keptAtRead.append(f.journal->debtPayments());
         };
         CustomerDetailScreen* page = f.openPage();
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
         pay(page, QStringLiteral("10"));
         QTRY_COMPARE_WITH_TIMEOUT(f.posts(), 1, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!keptAtRead.isEmpty(), 5000);
-        QCOMPARE(keptAtRead.first(), 0);
+        QCOMPARE(keptAtRead.first().size(), 1);
+        QCOMPARE(keptAtRead.first().first().found, TillJournal::DebtPayment::Found::Shown);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && !page->isPaying(), 5000);
         QVERIFY(f.journal->debtPayments().isEmpty());
     }

@@ -62,8 +62,9 @@ const QStringList kKinds{"cash", "draft",  "pix",        "split",  "credit",
 //             the start has told what it found, before the first press;
 //   down      answer lost, and the backend cannot be reached during the
 //             next start (it is back for the first press);
-//   twice     delivered twice by the network (drafts only: their twin is
-//             cancelled, and that cancel's answer is lost);
+//   twice     delivered twice by the network (a draft: its twin is
+//             cancelled, and that cancel's answer is lost; a debt payment:
+//             the backend cannot undo the copy, which is named at once);
 //   between   held, and landing during the next start right after its first
 //             read of the customer's account, before the next one (a watch
 //             reads the open sales, then the history);
@@ -75,7 +76,8 @@ const QStringList kFates{"arrived", "lost",  "late",    "refused",    "at-once",
                          "down",    "twice", "between", "two-windows"};
 const QStringList kRestartFates{"at-once", "down", "between", "two-windows"};
 bool fateFits(const QString& kind, const QString& fate) {
-    return fate != QLatin1String("twice") || kind == QLatin1String("draft");
+    return fate != QLatin1String("twice") || kind == QLatin1String("draft") ||
+           kind == QLatin1String("debt");
 }
 
 // Fates whose failing rows stand for faults of the program being mended
@@ -88,10 +90,6 @@ const QHash<QString, QString> kExpectedToFail{};
 // any other step no row reaches fails it. Each is to leave this list as the
 // table learns to reach it.
 const QHash<QString, QString> kNotYetReached{
-    {"debt.copies.telling",
-     "um pagamento entregue duas vezes pela rede (o destino 'twice' achou: "
-     "morto antes do aviso, a cópia não é contada a ninguém no início)"},
-    {"debt.copies.told", "como debt.copies.telling"},
     {"cancel.readback", "o cancelamento de um rascunho sem resposta"},
     {"credit.earlier-told", "uma venda fiada anterior registrada com outro valor"},
 };

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
@@ -153,11 +154,16 @@ QCoro::Task<DebtPaymentDesk::End> DebtPaymentDesk::pay(CustomerService service,
 void DebtPaymentDesk::tellCopies(const QList<Sale>& history) {
     if (!m_host || m_lastReference.isEmpty()) return;
     // Delivered twice by the network, its reference shows on two records.
-    const QString copies = debt_payment::copiesText(
-        m_lastAmount, debt_payment::recordsOf(m_lastReference, m_lastAmount, history).copies);
-    m_lastReference.clear();
-    if (copies.isEmpty()) return;
-    crash_point::reach("debt.copies.telling");
-    showPaymentTwiceNotice(m_host, copies);
-    crash_point::reach("debt.copies.told");
+    const QString reference = std::exchange(m_lastReference, QString());
+    const debt_payment::Records records = debt_payment::recordsOf(reference, m_lastAmount, history);
+    // Purchases read before the payment landed (a failed reload) say
+    // nothing of its copies: the next read looks for them.
+    if (!records.found()) return;
+    if (const QString copies = debt_payment::copiesText(m_lastAmount, records.copies);
+        !copies.isEmpty()) {
+        crash_point::reach("debt.copies.telling");
+        showPaymentTwiceNotice(m_host, copies);
+        crash_point::reach("debt.copies.told");
+    }
+    debt_payment::copiesLookedAt(sessionJournal(), reference);
 }
