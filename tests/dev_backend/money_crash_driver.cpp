@@ -101,7 +101,11 @@ public:
                                             change);
     }
     void showFiadoSaleCompletedDialog(OrderedJson data) override {
-        m_log.line(QStringLiteral("msg Venda fiada concluída (folha)"));
+        const OrderedJson amount = data.value(u"sale").value(u"final_amount");
+        m_log.line(
+            QStringLiteral("msg Venda fiada concluída (folha) ") +
+            Money::fromDouble(amount.isString() ? amount.toString().toDouble() : amount.toDouble())
+                .format());
         TillSeller::showFiadoSaleCompletedDialog(std::move(data));
     }
     // The start's findings, read: the notice's "Entendi" pressed.
@@ -268,10 +272,19 @@ struct Driver {
         for (const QJsonValue line : config.value(u"lines").toArray())
             cart.addItem(itemOf(line.toArray()));
         if (withExtra) cart.addItem(itemOf(config.value(u"extra").toArray()));
-        if (kind == QLatin1String("credit"))
+        creditMode();
+    }
+    void creditMode() {
+        if (kind == QLatin1String("credit") || kind == QLatin1String("credit-more"))
             cart.setFiadoMode(
                 {{"id", customerId()}, {"name", config.value(u"customer_name").toString()}},
                 {{"available", 1'000'000.0}});
+    }
+    // The unit the customer took after the purchase was saved, alone.
+    void ringExtraAlone() {
+        cart.clearCart();
+        cart.addItem(itemOf(config.value(u"extra").toArray()));
+        creditMode();
     }
     // In what the seller was shown since the last press, as the log has it
     // (the account page's messages reach the log, not the till's list).
@@ -297,6 +310,7 @@ struct Driver {
     // operation of the till that sent them here), after the wait its start
     // asked for, and answers as one who knows the purchase.
     void serve(QJsonObject other) {
+        const QString theirLog = other.value(u"log").toString();
         other.insert("journal", config.value(u"journal"));
         other.insert("log", config.value(u"log"));
         config = std::move(other);
@@ -304,7 +318,14 @@ struct Driver {
         ui->rangNothingBefore = false;
         clockShift() += std::max(kCheckoutLateGrace, credit_account::kLatePaymentGrace);
         if (kind == QLatin1String("debt") || kind == QLatin1String("overpay")) return payDebt();
-        ring(false);
+        // The customer's cart as it was when sent here: one more unit of a
+        // credit purchase taken along, alone once the purchase was told saved
+        // there.
+        if (kind == QLatin1String("credit-more") &&
+            creditSavedAmounts(theirLog).contains(purchase()))
+            ringExtraAlone();
+        else
+            ring(kind == QLatin1String("credit-more"));
         pressUntilDone();
     }
     bool toldSinceLastPress(const QString& part) const {
@@ -321,6 +342,11 @@ struct Driver {
             awaitTask(SaleCheckout::finalizeSale(context()));
             if (cart.saleItems().isEmpty()) break;
             if (sentToTheOtherWindow()) return;
+            // Told the purchase before this unit was saved: only the unit
+            // is left to save.
+            if (kind == QLatin1String("credit-more") &&
+                creditSavedIn(ui->messages.mid(ui->attemptStart)).contains(purchase()))
+                ringExtraAlone();
             if (toldSinceLastPress(QStringLiteral("Verificar")) ||
                 toldSinceLastPress(QStringLiteral("ainda não")))
                 clockShift() += kCheckoutLateGrace;
@@ -420,8 +446,67 @@ struct Driver {
             cart.addItem(itemOf(config.value(u"extra").toArray()));
             return pressUntilDone();
         }
-        ring(kind == QLatin1String("difference"));
+        if (kind == QLatin1String("credit-more") && !restarted) {
+            // The credit sale's answer and read-back lost; the customer
+            // takes one more and the seller presses again.
+            ring(false);
+            log.line(QStringLiteral("press"));
+            ui->attemptStart = ui->messages.size();
+            awaitTask(SaleCheckout::finalizeSale(context()));
+            mark(QStringLiteral("fase-2"));
+            if (cart.saleItems().isEmpty())
+                ringExtraAlone();
+            else
+                cart.addItem(itemOf(config.value(u"extra").toArray()));
+            return pressUntilDone();
+        }
+        ring(kind == QLatin1String("difference") || kind == QLatin1String("credit-more"));
         pressUntilDone();
+    }
+
+    // The credit sales the seller was shown saved, by amount: a start's
+    // notice, a press's word on one sent before (here or in another window),
+    // or the done sheet.
+    static QList<Money> creditSavedIn(const QStringList& said) {
+        static const QList<QRegularExpression> forms{
+            QRegularExpression(QStringLiteral(
+                "A venda fiada de R\\$\\s([0-9.,]+) para .*? foi salva \\(#\\d+\\)")),
+            QRegularExpression(QStringLiteral(
+                "A venda fiada de R\\$\\s([0-9.,]+) para este cliente que .*? enviou foi "
+                "registrada \\(#\\d+\\)")),
+            QRegularExpression(
+                QStringLiteral("A venda fiada anterior \\(R\\$\\s([0-9.,]+)\\) foi registrada")),
+            QRegularExpression(QStringLiteral(
+                "A venda fiada de R\\$\\s([0-9.,]+) dada como não registrada chegou ao "
+                "servidor depois \\(#\\d+\\) e está na conta")),
+            QRegularExpression(
+                QStringLiteral("Venda fiada concluída \\(folha\\) R\\$\\s([0-9.,]+)"))};
+        QList<Money> amounts;
+        for (const QString& text : said)
+            for (const QRegularExpression& form : forms)
+                for (auto it = form.globalMatch(text); it.hasNext();) {
+                    QString amount = it.next().captured(1);
+                    amount.remove(u'.').replace(u',', u'.');
+                    amounts.append(Money::fromDouble(amount.toDouble()));
+                }
+        return amounts;
+    }
+    QList<Money> creditSavedAmounts(const QString& logPath = {}) const {
+        QStringList said;
+        QFile file(logPath.isEmpty() ? config.value(u"log").toString() : logPath);
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (line.startsWith("msg ")) said.append(QString::fromUtf8(line));
+        return creditSavedIn(said);
+    }
+    // The purchase before the customer took one more.
+    Money purchase() const {
+        Money total;
+        for (const QJsonValue line : config.value(u"lines").toArray()) {
+            const SaleItem item = itemOf(line.toArray());
+            total += Money::fromDouble(item.unitPrice * item.quantity);
+        }
+        return total;
     }
 
     // What a press at the till looks for before its own sale: the watched
@@ -500,6 +585,24 @@ struct Driver {
     // nothing once the whole purchase was, the added unit alone when only
     // the first sale of a "difference" was, the purchase otherwise.
     void operateAfter(const ToldDone& done) {
+        if (kind == QLatin1String("credit-more")) {
+            ring(false);
+            const Money purchase = cart.finalMoney();
+            const Money unit =
+                Money::fromDouble(itemOf(config.value(u"extra").toArray()).unitPrice);
+            const QList<Money> saved = creditSavedAmounts();
+            if (saved.contains(purchase + unit) ||
+                (saved.contains(purchase) && saved.contains(unit))) {
+                cart.clearCart();
+                log.line(QStringLiteral("end"));
+                return nextCustomersPress();
+            }
+            if (saved.contains(purchase)) {
+                ringExtraAlone();
+                return pressUntilDone();
+            }
+            return operate(true);
+        }
         if (kind == QLatin1String("credit") && done.creditSaved) {
             log.line(QStringLiteral("end"));
             // The next customer's press looks for what landed since.

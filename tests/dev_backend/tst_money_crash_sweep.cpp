@@ -51,8 +51,11 @@ using namespace till;
 namespace {
 
 // "draft": a cash sale whose draft's creation is what the fate strikes.
-const QStringList kKinds{"cash", "draft",  "pix",        "split",  "credit",
-                         "debt", "cancel", "difference", "overpay"};
+// "credit-more": a credit sale whose answer and read-back are lost; the
+// customer takes one more unit and the till, pressed again, names the
+// purchase saved, so the unit alone is what the fate strikes.
+const QStringList kKinds{"cash",        "draft", "pix",    "split",      "credit",
+                         "credit-more", "debt",  "cancel", "difference", "overpay"};
 // What becomes of the operation's money request, and of the restart:
 //   arrived   answered;
 //   lost      carried out, its answer lost;
@@ -75,6 +78,9 @@ const QStringList kKinds{"cash", "draft",  "pix",        "split",  "credit",
 const QStringList kFates{"arrived", "lost",  "late",    "refused",    "at-once",
                          "down",    "twice", "between", "two-windows"};
 const QStringList kRestartFates{"at-once", "down", "between", "two-windows"};
+bool isCredit(const QString& kind) {
+    return kind == QLatin1String("credit") || kind == QLatin1String("credit-more");
+}
 bool fateFits(const QString& kind, const QString& fate) {
     return fate != QLatin1String("twice") || kind == QLatin1String("draft") ||
            kind == QLatin1String("debt");
@@ -89,10 +95,7 @@ const QHash<QString, QString> kExpectedToFail{};
 // what it would take. Listed, they are printed and do not fail the sweep;
 // any other step no row reaches fails it. Each is to leave this list as the
 // table learns to reach it.
-const QHash<QString, QString> kNotYetReached{
-    {"cancel.readback", "o cancelamento de um rascunho sem resposta"},
-    {"credit.earlier-told", "uma venda fiada anterior registrada com outro valor"},
-};
+const QHash<QString, QString> kNotYetReached{};
 constexpr int kHeldUntilReleased = 24 * 3600 * 1000;
 
 struct Step {
@@ -304,7 +307,7 @@ class TestMoneyCrashSweep : public QObject {
         const Money cart = Money::fromDouble(first.unitPrice * first.quantity) +
                            Money::fromDouble(second.unitPrice * second.quantity);
         run.expected = cart;
-        if (run.kind == QLatin1String("difference"))
+        if (run.kind == QLatin1String("difference") || run.kind == QLatin1String("credit-more"))
             run.expected = cart + Money::fromDouble(extra.unitPrice);
         if (run.kind == QLatin1String("debt") || run.kind == QLatin1String("overpay")) {
             devbackend::Sale debt;
@@ -359,7 +362,7 @@ class TestMoneyCrashSweep : public QObject {
             if (!otherFile.open(QIODevice::WriteOnly)) return false;
             otherFile.write(QJsonDocument(other).toJson());
             // Its cash sale is the sales' records' too.
-            if (run.kind != QLatin1String("credit") && run.kind != QLatin1String("debt") &&
+            if (!isCredit(run.kind) && run.kind != QLatin1String("debt") &&
                 run.kind != QLatin1String("overpay") && run.kind != QLatin1String("cancel"))
                 run.expected += Money::fromDouble(extra.unitPrice * extra.quantity);
         }
@@ -429,8 +432,18 @@ class TestMoneyCrashSweep : public QObject {
                         return Fault::Refuse;
                     return Fault::None;
                 }
+                if (r->kind == QLatin1String("credit-more") && !r->phaseTwo) {
+                    if (method == "POST" && path.endsWith(QLatin1String("create_fiado_sale")) &&
+                        !r->setupDropped) {
+                        r->setupDropped = true;
+                        return Fault::DropAfterHandling;
+                    }
+                    if (method == "GET" && path.contains(QLatin1String("customer_credit")))
+                        return Fault::Refuse;
+                    return Fault::None;
+                }
                 QString key = QStringLiteral("finish_sale.php");
-                if (r->kind == QLatin1String("credit")) key = QStringLiteral("create_fiado_sale");
+                if (isCredit(r->kind)) key = QStringLiteral("create_fiado_sale");
                 if (r->kind == QLatin1String("debt") || r->kind == QLatin1String("overpay"))
                     key = QStringLiteral("customer_credit");
                 if (r->kind == QLatin1String("cancel")) key = QStringLiteral("cancel_sale.php");
@@ -556,7 +569,10 @@ class TestMoneyCrashSweep : public QObject {
         if (run.process != 0 ||
             (run.fate != QLatin1String("at-once") && run.fate != QLatin1String("between")))
             run.backend->server.carryOutHeldNow();
-        if (crashed) run.owedWord = moneyMoved(run) && !endSeen(logOf(run));
+        if (crashed)
+            run.owedWord = run.kind == QLatin1String("credit-more")
+                               ? creditSalesUnseen(run, logOf(run))
+                               : moneyMoved(run) && !endSeen(logOf(run));
         if (run.process == 0 && run.fate == QLatin1String("two-windows")) {
             QMetaObject::invokeMethod(
                 this, [this, r = &run] { launchOther(*r); }, Qt::QueuedConnection);
@@ -588,6 +604,33 @@ class TestMoneyCrashSweep : public QObject {
         for (const devbackend::ProviderPayment& p : run.backend->server.paymentProvider().payments)
             if (p.status == QLatin1String("approved")) return true;
         return false;
+    }
+
+    // Two credit sales may make one purchase here: each live one must have
+    // been seen saved (a word on it, or a start's notice read), not only one.
+    static bool creditSalesUnseen(Run& run, const QByteArray& log) {
+        qsizetype live = 0;
+        for (const devbackend::Sale& s : run.backend->server.state().sales)
+            if (!run.before.contains(s.id) && s.fiado && s.status != QLatin1String("cancelled"))
+                ++live;
+        if (live == 0) return false;
+        qsizetype seen = 0;
+        qsizetype toldAtStart = -1;
+        for (const QByteArray& line : log.split('\n')) {
+            if (line == "end") return false;
+            if (line == "restart") toldAtStart = 0;
+            if (toldAtStart >= 0 && line.startsWith("msg ")) ++toldAtStart;
+            // A start's notice read tells what the start found.
+            if ((line == "first-press" || line == "entendi") && toldAtStart > 0) return false;
+            if (line == "first-press") toldAtStart = -1;
+            if (line == "msg Venda fiada salva com sucesso!" ||
+                (line.startsWith("msg ") &&
+                 ((line.contains("A venda fiada anterior (") && line.contains("foi registrada")) ||
+                  line.contains("foi salva (#") ||
+                  (line.contains("chegou ao servidor depois") && line.contains(" e está")))))
+                ++seen;
+        }
+        return live > seen;
     }
 
     void judge(Run& run) {
@@ -625,7 +668,7 @@ class TestMoneyCrashSweep : public QObject {
             recorded = run.expected;
             records = 1;
         } else {
-            const bool credit = run.kind == QLatin1String("credit");
+            const bool credit = isCredit(run.kind);
             for (const devbackend::Sale& s : state.sales) {
                 if (run.before.contains(s.id) || s.fiado != credit) continue;
                 if (credit ? s.status == QLatin1String("cancelled")
