@@ -182,7 +182,8 @@ struct SaleCheckoutContext {
     SalesProvider* cart = nullptr;
     QPointer<QObject> owner;  // the screen; null once it is gone
     CheckoutUi* ui = nullptr;
-    // What this till must settle later; none: nothing is remembered.
+    // What this till must settle later. Required: every attempt is written
+    // there before it leaves (appContext gives the session's).
     TillJournal* journal = nullptr;
     // The signed-in user's id, or none.
     std::function<std::optional<qint64>()> userId;

@@ -35,7 +35,7 @@ QCoro::Task<std::optional<TillJournal::UnknownCreate>> createSaleWithCpf(
     print.reference = SaleCheckout::newAttemptReference();
     body.insert(QStringLiteral("notes"), SaleSettlement::draftNotes(print.reference));
     print.sentAt = SaleSettlement::nowOf(c);
-    if (c.journal) c.journal->addUnknownCreate(print);
+    c.journal->addUnknownCreate(print);
     late_watch::sentNow(print.reference);
     crash_point::reach("create.sending");
     const Outcome<qint64> created = co_await attempt(ApiService::createSale(body));
@@ -44,14 +44,14 @@ QCoro::Task<std::optional<TillJournal::UnknownCreate>> createSaleWithCpf(
         // The draft is kept, and the attempt with it until its copies (the
         // request delivered twice) were looked for: a program stopped before
         // that finds them at the next start instead of leaving them pending.
-        if (c.journal) c.journal->createAnswered(print, created.value());
+        c.journal->createAnswered(print, created.value());
         c.cart->setCurrentSaleId(created.value());
         print.createdId = created.value();
         co_return print;
     }
-    if (!created.reason().outcomeUnknown || !c.journal) {
+    if (!created.reason().outcomeUnknown) {
         // Refused or never sent: no draft can come of it.
-        if (c.journal) c.journal->createSettled(print);
+        c.journal->createSettled(print);
         throw StepFailure(created.reason());
     }
     say(c, QStringLiteral("Confirmando com o servidor se a venda foi criada..."), Tone::Neutral,
@@ -94,15 +94,13 @@ QCoro::Task<> cancelCreatedTwins(SaleCheckoutContext c, TillJournal::UnknownCrea
         co_return;
     }
     const QList<qint64>& twins = read.value();
-    if (c.journal) {
-        for (qint64 twin : twins) c.journal->addDraft(twin);
-        c.journal->createSettled(sent);
-    }
+    for (qint64 twin : twins) c.journal->addDraft(twin);
+    c.journal->createSettled(sent);
     for (qint64 twin : twins) {
         const SaleSettlement::SaleRead after = co_await SaleSettlement::cancelDraft(twin);
         if (after.state == SaleSettlement::SaleState::Cancelled ||
             after.state == SaleSettlement::SaleState::Gone) {
-            if (c.journal) c.journal->removeDraft(twin);
+            c.journal->removeDraft(twin);
             say(c,
                 QStringLiteral("A venda #%1 foi registrada duas vezes pelo servidor; a cópia #%2 "
                                "(rascunho, sem pagamento) foi cancelada.")

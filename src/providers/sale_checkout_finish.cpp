@@ -45,7 +45,7 @@ QCoro::Task<> completeFinishedSale(SaleCheckoutContext c, qint64 saleId,
     // write that keeps the draft as the sale's proof until the seller has
     // been told: a program stopped before that tells it at the next start,
     // and the next press asks whether the cart is that purchase.
-    if (c.journal) c.journal->saleFinished(saleId, carriedPix);
+    c.journal->saleFinished(saleId, carriedPix);
     crash_point::reach("finish.recorded");
     c.cart->clearCart();
     sales_changes::raise();
@@ -60,10 +60,8 @@ QCoro::Task<> completeFinishedSale(SaleCheckoutContext c, qint64 saleId,
     }
     c.ui->showSaleCompletedDialog(std::move(data), email, finalAmount, delivery, change);
     crash_point::reach("finish.told");
-    if (c.journal) {
-        c.journal->cartSettled(saleId);
-        c.journal->saleSettled();
-    }
+    c.journal->cartSettled(saleId);
+    c.journal->saleSettled();
 }
 
 // finish_sale.php; when the answer tells nothing, the sale is read back:
@@ -151,19 +149,17 @@ QCoro::Task<> chargeSteps(SaleCheckoutContext c, CustomerDetails details, Paymen
         } else if (payment.method == PaymentMethod::MercadoPago) {
             const Money share = payment.amount;
             QList<QPair<QString, QString>> earlier;
-            if (c.journal) {
-                // An approval already seen for this share of this sale pays it.
-                for (const TillJournal::Pix& p : c.journal->approvedPix()) {
-                    if (p.reference != reference || p.amount != share ||
-                        providerIds.contains(p.paymentId))
-                        continue;
-                    providerId = p.paymentId;
-                    break;
-                }
-                for (const TillJournal::Pix& p : c.journal->unapprovedPix())
-                    if (p.reference == reference && p.amount == share)
-                        earlier.append({p.paymentId, p.code});
+            // An approval already seen for this share of this sale pays it.
+            for (const TillJournal::Pix& p : c.journal->approvedPix()) {
+                if (p.reference != reference || p.amount != share ||
+                    providerIds.contains(p.paymentId))
+                    continue;
+                providerId = p.paymentId;
+                break;
             }
+            for (const TillJournal::Pix& p : c.journal->unapprovedPix())
+                if (p.reference == reference && p.amount == share)
+                    earlier.append({p.paymentId, p.code});
             if (!providerId) {
                 if (!alive(c))
                     throw AppException(
@@ -177,12 +173,10 @@ QCoro::Task<> chargeSteps(SaleCheckoutContext c, CustomerDetails details, Paymen
                 request.externalReference = reference;
                 request.amount = payment.amount;
                 request.earlierPix = earlier;
-                if (TillJournal* journal = c.journal) {
-                    request.onPaymentShown = [journal, share, reference](const QString& id,
-                                                                         const QString& code) {
-                        journal->pixShown(id, code, share, reference);
-                    };
-                }
+                request.onPaymentShown = [journal = c.journal, share, reference](
+                                             const QString& id, const QString& code) {
+                    journal->pixShown(id, code, share, reference);
+                };
                 const std::optional<ProviderApproval> approval =
                     co_await c.ui->processMercadoPagoPayment(request);
                 if (approval && approval->status == QLatin1String(ProviderApproval::kUnconfirmed))
@@ -198,7 +192,7 @@ QCoro::Task<> chargeSteps(SaleCheckoutContext c, CustomerDetails details, Paymen
                 providerId = approval->paymentId;
                 // Kept until a finished sale carries it: a later failure,
                 // a cart change or a crash must not make the customer pay again.
-                if (c.journal) c.journal->pixApproved(*providerId, share, reference);
+                c.journal->pixApproved(*providerId, share, reference);
                 crash_point::reach("pix.approved");
             }
         }
@@ -219,7 +213,7 @@ QCoro::Task<> chargeSteps(SaleCheckoutContext c, CustomerDetails details, Paymen
         cashPaid += *payment.amountPaid;
         if (payment.change && payment.change->isPositive()) change += *payment.change;
     }
-    if (c.journal && cashPaid.isPositive()) c.journal->cashTaken({*saleId, cashPaid, change});
+    if (cashPaid.isPositive()) c.journal->cashTaken({*saleId, cashPaid, change});
     const OrderedJson reply = co_await finishOrConfirm(c, *saleId, *userId, payments);
     if (charge.answered && charge.created) {
         const TillJournal::UnknownCreate attempt = *std::exchange(charge.answered, std::nullopt);
@@ -286,7 +280,7 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
     }
     if (cart->isFinalizingSale()) co_return;
     // A send time the clock has since gone back past counts from now.
-    if (c.journal) c.journal->clampFutureTimes(SaleSettlement::nowOf(c));
+    c.journal->clampFutureTimes(SaleSettlement::nowOf(c));
     // What a window that left kept, taken over by this one or another, is
     // told before anything is sent: its customer may be the one waiting.
     co_await tellTakenOver(c);
@@ -297,7 +291,7 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
 
     // Credit sales given up as not recorded may have turned up late: the
     // watch reads them at every press, whatever the cart.
-    if (c.journal && !c.journal->givenUpCredits().isEmpty()) {
+    if (!c.journal->givenUpCredits().isEmpty()) {
         {
             const Busy busy(cart);
             co_await settleWatch(c);
@@ -308,8 +302,7 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
     // What earlier attempts left is read back first: a kept sale that was
     // already finished is never charged again, and a draft of an earlier
     // cart is settled before another is made.
-    if (cart->currentSaleId() ||
-        (c.journal && (!c.journal->isEmpty() || !c.journal->draftsElsewhere().isEmpty()))) {
+    if (cart->currentSaleId() || !c.journal->isEmpty() || !c.journal->draftsElsewhere().isEmpty()) {
         const std::optional<qint64> kept = cart->currentSaleId();
         OrderedJson finished;
         std::optional<Outcome<SaleSettlement::Next>> settled;
@@ -327,10 +320,8 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
             data.insert(QStringLiteral("sale"), finished);
             // The cash the customer handed over then is still owed its change.
             std::optional<Money> change;
-            if (c.journal)
-                if (const auto cash = c.journal->cashTakenFor(*kept);
-                    cash && cash->change.isPositive())
-                    change = cash->change;
+            if (const auto cash = c.journal->cashTakenFor(*kept); cash && cash->change.isPositive())
+                change = cash->change;
             co_await completeFinishedSale(c, *kept, data, std::nullopt, std::nullopt,
                                           SaleSettlement::providerIdsOf(finished), change);
             co_return;
@@ -338,7 +329,7 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         if (next != SaleSettlement::Next::Proceed || !alive(c)) co_return;
     }
     QList<ApprovedPix> offered;
-    if (c.journal) {
+    {
         // Each open PIX is read from the provider, which can be slow: the
         // finish button shows the till at work meanwhile.
         std::optional<Busy> busy;

@@ -27,7 +27,6 @@ PixState pixState(const std::optional<OrderedJson>& payment, const TillJournal::
 
 QCoro::Task<QList<ApprovedPix>> SaleCheckout::refreshPix(SaleCheckoutContext c) {
     QList<ApprovedPix> approved;
-    if (!c.journal) co_return approved;
     if (c.providerPayment) {
         const QDateTime now = SaleSettlement::nowOf(c);
         const QList<TillJournal::Pix> open = c.journal->unapprovedPix();

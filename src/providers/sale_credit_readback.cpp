@@ -40,7 +40,7 @@ QCoro::Task<QList<PendingSale>> findCreditSales(SaleCheckoutContext c,
         if (!referenced && sale.remainingAmount != sent.finalAmount) continue;
         // Another till's identical sale carries another reference (or none).
         if (!sale.notes || *sale.notes != sent.notes) continue;
-        if (c.journal && c.journal->knowsCreditSale(sale.id)) continue;
+        if (c.journal->knowsCreditSale(sale.id)) continue;
         // Kept in order as they come (oldest first).
         const auto at =
             std::upper_bound(found.cbegin(), found.cend(), sale.id,
@@ -60,7 +60,7 @@ QCoro::Task<QList<PendingSale>> findCreditRecord(SaleCheckoutContext c,
     const QList<Sale> sales = co_await c.customerSales(sent.customerId);
     for (const Sale& sale : sales) {
         if (!sale.notes || *sale.notes != sent.notes || sale.isCancelled()) continue;
-        if (c.journal && c.journal->knowsCreditSale(sale.id)) continue;
+        if (c.journal->knowsCreditSale(sale.id)) continue;
         PendingSale record;
         record.id = sale.id;
         record.remainingAmount = sale.remainingAmount;
@@ -111,7 +111,7 @@ QCoro::Task<> undoTwins(SaleCheckoutContext c, TillJournal::UnconfirmedCredit se
             after.state == SaleSettlement::SaleState::Gone) {
             say(c, twinCancelledText(twin.id, twin.remainingAmount), Tone::Warning, kFailureMs);
         } else {
-            if (c.journal) c.journal->twinLeftOpen(sent);
+            c.journal->twinLeftOpen(sent);
             say(c, twinLeftOpenText(twin.id, twin.remainingAmount), Tone::Danger, kFailureMs);
         }
     }
@@ -138,7 +138,7 @@ QString twinLeftOpenText(qint64 id, Money amount) {
 // times; when none answers, nothing changes).
 QCoro::Task<> checkCreditTwins(SaleCheckoutContext c, TillJournal::UnconfirmedCredit sent,
                                qint64 kept) {
-    if (!c.openCreditSales || !c.journal) co_return;
+    if (!c.openCreditSales) co_return;
     // A read costs little; a twin left unseen is a debt recorded twice.
     for (int read = 0; read < 3; ++read) {
         try {

@@ -57,8 +57,8 @@ QCoro::Task<> completeCreditSale(SaleCheckoutContext c, OrderedJson data,
     c.ui->showMessage(QStringLiteral("Venda fiada salva com sucesso!"), Tone::Success, kSuccessMs);
     c.ui->showFiadoSaleCompletedDialog(std::move(data));
     crash_point::reach("credit.told");
-    if (attempt && c.journal) c.journal->creditShown(*attempt);
-    if (c.journal) c.journal->saleSettled();
+    if (attempt) c.journal->creditShown(*attempt);
+    c.journal->saleSettled();
 }
 
 // An earlier credit sale of the customer, of the cart's amount, turned out
@@ -101,9 +101,9 @@ QCoro::Task<bool> sendUnlessSame(SaleCheckoutContext c, CreditCart cc, PendingSa
     }
     crash_point::reach("credit.same-purchase-answered");
     // Another window's attempt, looked at once the seller has answered.
-    if (elsewhereKey && c.journal) c.journal->lookedAtElsewhere(*elsewhereKey);
+    if (elsewhereKey) c.journal->lookedAtElsewhere(*elsewhereKey);
     if (answer != SamePurchase::Same) {
-        if (attempt && c.journal) c.journal->creditShown(*attempt);
+        if (attempt) c.journal->creditShown(*attempt);
         co_return true;
     }
     const OrderedJson data = co_await foundCreditData(c, found, cc.customer, cc.available, amount);
@@ -270,7 +270,7 @@ QCoro::Task<std::optional<QString>> sendCreditSale(SaleCheckoutContext c, Credit
     const QString document = cc.customer.value(QStringLiteral("document")).toString();
     const TillJournal::UnconfirmedCredit sent{cc.customerId, cc.finalAmount, cc.notes,
                                               SaleSettlement::nowOf(c)};
-    if (c.journal) c.journal->setUnconfirmedCredit(sent);
+    c.journal->setUnconfirmedCredit(sent);
     late_watch::sentNow(attempt_reference::of(cc.notes));
     crash_point::reach("credit.sending");
     const Outcome<OrderedJson> answered = co_await attempt(ApiService::createFiadoSale(
@@ -280,9 +280,9 @@ QCoro::Task<std::optional<QString>> sendCreditSale(SaleCheckoutContext c, Credit
     OrderedJson data;
     if (answered.ok()) {
         data = answered.value().value(u"data");
-    } else if (!answered.reason().outcomeUnknown || !c.journal) {
+    } else if (!answered.reason().outcomeUnknown) {
         // Refused or never sent: nothing to look for.
-        if (c.journal) c.journal->clearUnconfirmedCredit(sent);
+        c.journal->clearUnconfirmedCredit(sent);
         throw StepFailure(answered.reason());
     } else {
         say(c, QStringLiteral("Confirmando com o servidor se a venda fiada foi registrada..."),
@@ -316,7 +316,7 @@ QCoro::Task<std::optional<QString>> sendCreditSale(SaleCheckoutContext c, Credit
             co_await foundCreditData(c, twins.first(), cc.customer, cc.available, cc.finalAmount);
     }
     const qint64 savedId = data.value(u"sale").value(u"id").toInteger();
-    if (c.journal) c.journal->creditAnswered(sent, savedId);
+    c.journal->creditAnswered(sent, savedId);
     // Answered at once: a copy made by the request delivered twice is
     // looked for once and undone.
     if (answered.ok()) co_await checkCreditTwins(c, sent, savedId);
@@ -337,7 +337,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         say(c, QStringLiteral("Dados do cliente não disponíveis"), Tone::Neutral, kPlainMs);
         co_return;
     }
-    if (c.journal) c.journal->clampFutureTimes(SaleSettlement::nowOf(c));
+    c.journal->clampFutureTimes(SaleSettlement::nowOf(c));
     CreditCart cc;
     cc.customer = *cart->fiadoCustomer();
     cc.available =
@@ -356,7 +356,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
 
     // Credit sales given up as not recorded, of any customer, may have
     // reached the backend since: the watch reads them before anything else.
-    if (c.journal && !c.journal->givenUpCredits().isEmpty()) {
+    if (!c.journal->givenUpCredits().isEmpty()) {
         QList<TurnedUpCredit> turnedUp;
         {
             const Busy busy(cart);
@@ -382,7 +382,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
 
     // A damaged entry of this customer's may be a credit sale already on
     // the account: nothing is sent until the seller says it was checked.
-    if (cc.idOk && c.journal) {
+    if (cc.idOk) {
         const QList<TillJournal::CustomerHold> held = c.journal->holds(cc.customerId, false);
         if (!held.isEmpty()) {
             if (!alive(c) || !co_await c.ui->confirmAccountChecked(TillJournal::holdNotice(held)))
@@ -391,7 +391,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         }
     }
 
-    if (cc.idOk && c.journal) {
+    if (cc.idOk) {
         if (const std::optional<TillJournal::UnconfirmedCredit> sent =
                 c.journal->unconfirmedCredit(cc.customerId)) {
             if (!co_await settleEarlierCredit(c, cc, *sent)) co_return;

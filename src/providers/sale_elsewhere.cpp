@@ -7,7 +7,7 @@
 namespace sale_checkout_steps {
 
 QCoro::Task<> tellTakenOver(SaleCheckoutContext c) {
-    if (!c.journal || !alive(c)) co_return;
+    if (!alive(c)) co_return;
     const QList<TillJournal::TakenNotice> taken = c.journal->takenOverNotices(false);
     if (taken.isEmpty()) co_return;
     QStringList texts;

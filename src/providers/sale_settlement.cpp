@@ -428,7 +428,6 @@ QStringList providerIdsOf(const OrderedJson& sale) {
 
 PixBeside pixPaidBeside(const SaleCheckoutContext& c, qint64 saleId) {
     PixBeside beside;
-    if (!c.journal) return beside;
     for (const TillJournal::Pix& p : c.journal->approvedPix()) {
         if (p.reference != QString::number(saleId)) continue;
         beside.ids.append(p.paymentId);
@@ -441,7 +440,6 @@ PixBeside pixPaidBeside(const SaleCheckoutContext& c, qint64 saleId) {
 }
 
 QString pixOfCancelledSale(const SaleCheckoutContext& c, qint64 saleId, const OrderedJson& sale) {
-    if (!c.journal) return {};
     Money carried;
     int count = 0;
     for (const QString& id : providerIdsOf(sale)) {
@@ -541,7 +539,7 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
                     if (const QString refund = pixOfCancelledSale(c, *kept, read.sale);
                         !refund.isEmpty())
                         say(c, refund, Tone::Warning);
-                if (c.journal) c.journal->removeDraft(*kept);
+                c.journal->removeDraft(*kept);
                 if (cart->currentSaleId() == kept) cart->forgetCurrentSaleId();
                 say(c,
                     (read.state == SaleState::Cancelled
@@ -561,7 +559,6 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
                 co_return Next::Stop;
         }
     }
-    if (!c.journal) co_return Next::Proceed;
 
     // Drafts of earlier carts.
     const QList<qint64> drafts = c.journal->draftsToSettle();

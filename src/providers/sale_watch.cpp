@@ -355,7 +355,7 @@ namespace sale_checkout_steps {
 QCoro::Task<std::optional<SaleCheckout::TurnedUpCredit>> settleGivenUpCredits(SaleCheckoutContext c,
                                                                               qint64 customerId) {
     std::optional<SaleCheckout::TurnedUpCredit> turnedUp;
-    if (!c.journal || !c.openCreditSales) co_return turnedUp;
+    if (!c.openCreditSales) co_return turnedUp;
     const QList<TillJournal::GivenUpCredit> entries = c.journal->givenUpCredits(customerId);
     for (const TillJournal::GivenUpCredit& entry : entries) {
         // As it stands now: an earlier one turning up marks the others resent.
@@ -479,7 +479,6 @@ QCoro::Task<std::optional<SaleCheckout::TurnedUpCredit>> settleGivenUpCredits(Sa
 QCoro::Task<QList<SaleCheckout::TurnedUpCredit>> SaleCheckout::settleWatch(SaleCheckoutContext c,
                                                                            bool atStart) {
     QList<TurnedUpCredit> turnedUp;
-    if (!c.journal) co_return turnedUp;
     c.journal->clampFutureTimes(SaleSettlement::nowOf(c));
     StartFindings findings;
     // At a start, the attempts on their way first: one found saved was the

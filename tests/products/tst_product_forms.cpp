@@ -35,6 +35,7 @@
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
+#include "widgets/common/reader_keys.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/product_image.h"
 #include "widgets/theme/app_theme.h"
@@ -479,8 +480,9 @@ private slots:
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(),
                  field(top(), QStringLiteral("productSalePriceField"))->lineEdit());
-        for (const char c : QByteArrayLiteral("3,50")) QTest::keyClick(window, c);
-        QTest::keyClick(window, Qt::Key_Return);
+        // Typed by hand: a reader's Enter in a price field would press nothing.
+        ui_test::Reader hand(window, reader_keys::kRunGapMs + 1);
+        hand.scan(QStringLiteral("3,50"));
         QCOMPARE(QApplication::focusWidget(),
                  field(top(), QStringLiteral("productStockField"))->lineEdit());
         QTest::qWait(0);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -422,6 +423,50 @@ private slots:
         reader.pause();
         QTest::keyClick(window->windowHandle(), Qt::Key_Return);
         QCOMPARE(awaitTask(std::move(asked)), std::optional<bool>(true));
+    }
+
+    // A reader scanned while a dialog's field had the focus (the cash
+    // received, a CPF): its Enter would answer the dialog with the code as
+    // the amount. It ends the code only in a field made for codes; in any
+    // other it presses nothing and the code is named.
+    void aReadersEnterEndsACodeOnlyInACodeField_data() {
+        QTest::addColumn<bool>("fieldTakesCodes");
+        QTest::newRow("a barcode field") << true;
+        QTest::newRow("a money field") << false;
+    }
+    void aReadersEnterEndsACodeOnlyInACodeField() {
+        QFETCH(bool, fieldTakesCodes);
+        AppWindow* window = openWindow(plainPage(QStringLiteral("Início")));
+        QVERIFY(window);
+        QStringList said;
+        connect(SnackBarMessenger::of(window), &SnackBarMessenger::snackBarRequested, this,
+                [&said](const QString& text, const QColor&) { said.append(text); });
+        auto* content = new QWidget;
+        auto* field = new QLineEdit(content);
+        (new QVBoxLayout(content))->addWidget(field);
+        if (fieldTakesCodes) reader_keys::takesCodes(field);
+        int entered = 0;
+        connect(field, &QLineEdit::returnPressed, this, [&entered] { ++entered; });
+        QPointer<DialogRoute> dialog = openDialog(content, DialogOptions{}, window);
+        QVERIFY(dialog);
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        const QString code = QStringLiteral("7891000316003");
+        ui_test::Reader reader(window->windowHandle());
+        reader.scan(code);
+        QCoreApplication::processEvents();
+        QCOMPARE(field->text(), code);
+        QCOMPARE(entered, fieldTakesCodes ? 1 : 0);
+        QCOMPARE(said, fieldTakesCodes ? QStringList()
+                                       : QStringList{QStringLiteral("Código \"") + code +
+                                                     QStringLiteral("\" não foi adicionado: feche "
+                                                                    "a janela aberta e escaneie "
+                                                                    "de novo.")});
+        // The seller's own Enter, later, goes through.
+        reader.pause();
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE(entered, fieldTakesCodes ? 2 : 1);
+        dialog->close();
     }
 
     // A question that destroys or cancels opens on its safe answer, so that

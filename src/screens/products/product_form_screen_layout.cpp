@@ -17,6 +17,7 @@
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/loading_button.h"
+#include "widgets/common/reader_keys.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/toggle_switch.h"
 #include "widgets/product_image.h"
@@ -295,6 +296,7 @@ QWidget* ProductFormScreen::buildBody() {
                      QStringLiteral("productScanBarcodeButton"));
     connect(scanCode, &QToolButton::clicked, this, [this] { startDetached(_scanBarcode(), kTag); });
     m_barcode->setSuffix(scanCode);
+    reader_keys::takesCodes(m_barcode->lineEdit());
 
     m_purchasePrice =
         makeField(QStringLiteral("productPurchasePriceField"), QStringLiteral("Preço de Compra"),

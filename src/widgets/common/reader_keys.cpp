@@ -90,11 +90,12 @@ protected:
             return true;
         }
         if (printable || code.size() < kCodeLength) return false;
-        // A reader's Enter in a field of the modal ends the code it typed
-        // there, which the seller sees (a barcode field moves on). Anywhere
-        // else it would press a button unread: it presses nothing, and the
-        // code is named.
-        if (isField(focus)) return false;
+        // A reader's Enter in a field of the modal made for codes ends the
+        // code there, which the seller sees (a barcode field moves on).
+        // Anywhere else, a money or document field included, it would answer
+        // the modal's question with what the reader typed: it presses
+        // nothing, and the code is named.
+        if (isField(focus) && focus->property(kTakesCodes).toBool()) return false;
         refuse(route, code);
         return true;
     }

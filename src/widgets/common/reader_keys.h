@@ -16,8 +16,9 @@ class QWidget;
 //   was going when that is a field that takes codes (the add-product search
 //   under a notice), else nowhere, and the code is named in a message;
 // - the Enter that ends a run of kCodeLength keys or more presses nothing in
-//   a modal unless it ends the code in a text field of the modal (where the
-//   seller sees it, and a form moves on); the code is named.
+//   a modal unless it ends the code in a field of the modal that takes codes
+//   (a barcode field, where the seller sees it and the form moves on); the
+//   code is named.
 // A modal that exists to take codes (the add-product sheet) says so in its
 // options and is left alone.
 namespace reader_keys {
@@ -33,7 +34,7 @@ void install(QApplication* app);
 quint64 currentRun();
 
 // Marks `field` as one that takes a reader's codes: a run that a modal cut
-// into goes on there.
+// into goes on there, and in a modal a reader's Enter ends its code there.
 void takesCodes(QWidget* field);
 
 }  // namespace reader_keys
