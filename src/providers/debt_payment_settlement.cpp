@@ -45,7 +45,7 @@ Verdict verdictOf(Found found) {
 }
 
 void leave(TillJournal& journal, const QString& reference) {
-    journal.removeDebtPayment(reference);
+    journal.debtSettled(reference);
     late_watch::forget(reference);
 }
 
@@ -130,7 +130,7 @@ QList<Finding> judgeJournaled(TillJournal& journal, qint64 customerId,
         // Sent "later" than now: the clock was moved back. It counts from now.
         if (!p.sentAt.isValid() || p.sentAt > clock.now) {
             p.sentAt = clock.now;
-            journal.putDebtPayment(p);
+            journal.debtSentAt(p.reference, clock.now);
         }
         Finding f;
         if (history) f.records = recordsOf(p.reference, p.amount, *history);
@@ -153,11 +153,8 @@ QList<Finding> judgeJournaled(TillJournal& journal, qint64 customerId,
             const bool late = p.givenUp || p.found == Found::ArrivedLate;
             f.verdict = late ? Verdict::ArrivedLate : Verdict::Recorded;
             f.report = reportOf(p, f.records, *history);
-            const Found found = late ? Found::ArrivedLate : Found::Recorded;
-            if (p.found != found) {
-                p.found = found;
-                journal.putDebtPayment(p);
-            }
+            p.found = late ? Found::ArrivedLate : Found::Recorded;
+            journal.debtFound(p.reference, p.found);
         } else if (p.found != Found::Nothing) {
             // Found before and not yet seen by the seller: told again as it was.
             f.verdict = verdictOf(p.found);
@@ -171,7 +168,7 @@ QList<Finding> judgeJournaled(TillJournal& journal, qint64 customerId,
                 leave(journal, p.reference);
             } else {
                 f.verdict = Verdict::Watching;
-                journal.putDebtPayment(p);
+                journal.debtLookedFor(p.reference);
             }
         } else if (!late_watch::pastGrace(p.reference, p.sentAt, now, clock.grace)) {
             f.verdict = Verdict::NotYetSeen;
@@ -180,7 +177,7 @@ QList<Finding> judgeJournaled(TillJournal& journal, qint64 customerId,
             p.givenUp = true;
             p.readsSince = 0;
             p.found = Found::NotRecorded;
-            journal.putDebtPayment(p);
+            journal.debtGivenUp(p.reference);
         }
         f.payment = p;
         findings.append(f);
@@ -201,13 +198,10 @@ void acknowledge(TillJournal& journal, const QList<Finding>& findings) {
             case Verdict::ArrivedLate:
                 leave(journal, entry->reference);
                 break;
-            case Verdict::NotRecorded: {
+            case Verdict::NotRecorded:
                 // Told: it is watched on in case it lands late, saying nothing.
-                TillJournal::DebtPayment watched = *entry;
-                watched.found = Found::Nothing;
-                journal.putDebtPayment(watched);
+                journal.debtFound(entry->reference, Found::Nothing);
                 break;
-            }
             case Verdict::NotYetSeen:
             case Verdict::Unread:
             case Verdict::Watching:
@@ -220,11 +214,9 @@ void acknowledge(TillJournal& journal, const QList<Finding>& findings) {
 void acknowledgeAnswer(TillJournal& journal, const QString& reference) {
     // Kept until the customer's purchases were read for a copy: a program
     // stopped before tells that copy at its next start.
-    for (TillJournal::DebtPayment p : journal.debtPayments())
-        if (p.reference == reference && p.found == Found::Recorded) {
-            p.found = Found::Shown;
-            journal.putDebtPayment(p);
-        }
+    for (const TillJournal::DebtPayment& p : journal.debtPayments())
+        if (p.reference == reference && p.found == Found::Recorded)
+            journal.debtFound(reference, Found::Shown);
 }
 
 void copiesLookedAt(TillJournal& journal, const QString& reference) {
@@ -340,12 +332,6 @@ QCoro::Task<Attempt> pay(TillJournal& journal, CustomerService service, qint64 c
         a.elsewhere = texts.join(QStringLiteral("\n\n"));
         co_return a;
     }
-    // Given up and still looked for: arriving now, it would be a second payment.
-    for (TillJournal::DebtPayment p : journal.debtPayments(customerId))
-        if (p.givenUp && !p.resent) {
-            p.resent = true;
-            journal.putDebtPayment(p);
-        }
     TillJournal::DebtPayment sent;
     sent.customerId = customerId;
     sent.customerName = customerName;
@@ -355,8 +341,10 @@ QCoro::Task<Attempt> pay(TillJournal& journal, CustomerService service, qint64 c
     sent.reference = attempt_reference::make();
     sent.notes = attempt_reference::appendTo(sellerNotes, sent.reference);
     sent.sentAt = clock.now;
-    // On disk before it leaves: a kill mid-request is settled at the next start.
-    journal.putDebtPayment(sent);
+    // On disk before it leaves: a kill mid-request is settled at the next
+    // start. The customer's given-up payments still looked for count as paid
+    // again: arriving now, one would be a second payment.
+    journal.debtSending(sent);
     a.reference = sent.reference;
     // From here its grace runs on this run's monotonic clock.
     late_watch::sentNow(sent.reference);
@@ -373,11 +361,7 @@ QCoro::Task<Attempt> pay(TillJournal& journal, CustomerService service, qint64 c
         } else {
             // Kept, found recorded, until the seller has seen the answer: a
             // restart before that tells it at start.
-            for (TillJournal::DebtPayment p : journal.debtPayments(customerId))
-                if (p.reference == sent.reference) {
-                    p.found = Found::Recorded;
-                    journal.putDebtPayment(p);
-                }
+            journal.debtFound(sent.reference, Found::Recorded);
         }
         a.kind = Attempt::Kind::Answered;
         a.result = std::move(paid.value());

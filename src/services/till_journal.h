@@ -269,9 +269,24 @@ public:
     static constexpr int kDebtWatchReads = 10;
     // The customer's, oldest first; customerId 0: every customer's.
     QList<DebtPayment> debtPayments(qint64 customerId = 0);
-    // Kept by its reference: replaces the entry of that reference or adds it.
+    // An attempt's steps, one write each, by its reference:
+    // written before it leaves (the customer's given-up payments still
+    // watched count as paid again, in the same write);
+    void debtSending(const DebtPayment& payment);
+    // its fate found by a read (or answered: Recorded), or seen (Shown), or
+    // its "not recorded" told (Nothing: watched on quietly);
+    void debtFound(const QString& reference, DebtPayment::Found found);
+    // read past the grace without its record: given up, told not recorded;
+    void debtGivenUp(const QString& reference);
+    // one more read since it was given up that did not find it;
+    void debtLookedFor(const QString& reference);
+    // its send time later than `now` (the clock was put back): now;
+    void debtSentAt(const QString& reference, const QDateTime& now);
+    // settled and seen: it leaves.
+    void debtSettled(const QString& reference);
+    // Kept by its reference: replaces the entry of that reference or adds it
+    // (a journal set up as an earlier run left it).
     void putDebtPayment(const DebtPayment& payment);
-    void removeDebtPayment(const QString& reference);
 
     // --- Customers held by an entry the journal could not take. ----------
     // A credit sale or debt payment whose entry was damaged (its reference
@@ -481,6 +496,7 @@ private:
     void tell(const QString& text);
     void tellUnwritable();
     void adoptDebtPayments(const QList<DebtPayment>& found);
+    DebtPayment* debtEntry(const QString& reference);
     void recordTaking(const QString& file, const Contents& found);
     // The till of that id (a record's taker) is running now.
     bool takerRunning(const QString& tillId) const;

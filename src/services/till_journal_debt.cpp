@@ -174,7 +174,49 @@ void TillJournal::putDebtPayment(const DebtPayment& payment) {
     save();
 }
 
-void TillJournal::removeDebtPayment(const QString& reference) {
+void TillJournal::debtSending(const DebtPayment& payment) {
+    for (DebtPayment& p : m_debtPayments)
+        if (p.customerId == payment.customerId && p.givenUp) p.resent = true;
+    putDebtPayment(payment);
+}
+
+TillJournal::DebtPayment* TillJournal::debtEntry(const QString& reference) {
+    for (DebtPayment& p : m_debtPayments)
+        if (p.reference == reference) return &p;
+    return nullptr;
+}
+
+void TillJournal::debtFound(const QString& reference, DebtPayment::Found found) {
+    DebtPayment* p = debtEntry(reference);
+    if (!p || p->found == found) return;
+    p->found = found;
+    save();
+}
+
+void TillJournal::debtGivenUp(const QString& reference) {
+    DebtPayment* p = debtEntry(reference);
+    if (!p) return;
+    p->givenUp = true;
+    p->readsSince = 0;
+    p->found = Found::NotRecorded;
+    save();
+}
+
+void TillJournal::debtLookedFor(const QString& reference) {
+    DebtPayment* p = debtEntry(reference);
+    if (!p) return;
+    ++p->readsSince;
+    save();
+}
+
+void TillJournal::debtSentAt(const QString& reference, const QDateTime& now) {
+    DebtPayment* p = debtEntry(reference);
+    if (!p || (p->sentAt.isValid() && p->sentAt <= now)) return;
+    p->sentAt = now;
+    save();
+}
+
+void TillJournal::debtSettled(const QString& reference) {
     const qsizetype before = m_debtPayments.size();
     m_debtPayments.removeIf([&](const DebtPayment& p) { return p.reference == reference; });
     if (m_debtPayments.size() != before) save();

@@ -289,7 +289,7 @@ private slots:
         QVERIFY(got.givenUp && got.resent);
         QCOMPARE(got.readsSince, 3);
         QCOMPARE(got.found, Found::ArrivedLate);
-        next.removeDebtPayment(kRef);
+        next.debtSettled(kRef);
         QVERIFY(next.debtPayments().isEmpty());
     }
 
