@@ -650,6 +650,34 @@ int takeProductCount(int& argc, char** argv) {
     return count;
 }
 
+// With QUORVEL_BENCH_SLOW_EVENTS_MS set, every event the window's thread
+// spends that long on is printed (receiver, event type, depth), innermost
+// first: what a stall above was made of.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (m_thresholdMs <= 0) return QApplication::notify(receiver, event);
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray what =
+            QByteArray(receiver->metaObject()->className()) + '/' + receiver->objectName().toUtf8();
+        const int type = int(event->type());
+        ++m_depth;
+        const bool done = QApplication::notify(receiver, event);
+        --m_depth;
+        const qint64 ms = timer.elapsed();
+        if (ms >= m_thresholdMs)
+            std::fprintf(stderr, "slow event %*s%lld ms: %s type %d\n", m_depth * 2, "",
+                         static_cast<long long>(ms), what.constData(), type);
+        return done;
+    }
+
+private:
+    int m_thresholdMs = qEnvironmentVariableIntValue("QUORVEL_BENCH_SLOW_EVENTS_MS");
+    int m_depth = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -659,7 +687,7 @@ int main(int argc, char** argv) {
     startFontWarmUp();
     startSessionBusWarmUp();
     window_shell::setSystemOverlayStyle(AppTheme::primary);
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     // As main.cpp: the bus lookup's thread is joined before the application
     // object goes, or the run ends in std::terminate.
     const auto busLookupEnded = qScopeGuard([] { finishSessionBusWarmUp(); });

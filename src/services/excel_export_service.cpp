@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QTimer>
+#include <QThreadPool>
 #include <memory>
 #include <utility>
 
@@ -41,9 +41,10 @@ ExcelExportService& ExcelExportService::instance() {
 }
 
 ExcelExportService::ExcelExportService() {
-    // Work folders of an export that was killed; after the first frame, as
-    // the stock page creates the service while the main window is built.
-    QTimer::singleShot(0, this, [] { StockWorkbook::removeAbandonedWorkFolders(); });
+    // Work folders of an export that was killed, looked for on a worker: the
+    // stock page creates the service while the main window is built, and the
+    // system's temporary folder may hold thousands of entries.
+    QThreadPool::globalInstance()->start([] { StockWorkbook::removeAbandonedWorkFolders(); });
 }
 
 QString ExcelExportService::_generateFileName() {
