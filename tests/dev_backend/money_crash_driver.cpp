@@ -434,30 +434,24 @@ struct Driver {
     void operate(bool restarted) {
         if (kind == QLatin1String("debt") || kind == QLatin1String("overpay")) return payDebt();
         if (kind == QLatin1String("cancel")) return cancel();
-        if (kind == QLatin1String("difference") && !restarted) {
-            // The purchase finished, its answer and read-back lost; the
-            // customer takes one more and the seller presses again.
+        if ((kind == QLatin1String("difference") || kind == QLatin1String("credit-more")) &&
+            !restarted) {
+            // The purchase finished or saved, its answer and read-back lost;
+            // the customer takes one more and the seller presses again.
             ring(false);
             log.line(QStringLiteral("press"));
             ui->attemptStart = ui->messages.size();
             awaitTask(SaleCheckout::finalizeSale(context()));
             mark(QStringLiteral("fase-2"));
-            if (cart.saleItems().isEmpty()) ring(false);
+            if (cart.saleItems().isEmpty()) {
+                // A credit sale seen saved: the unit is a sale of its own.
+                if (kind == QLatin1String("credit-more")) {
+                    ringExtraAlone();
+                    return pressUntilDone();
+                }
+                ring(false);
+            }
             cart.addItem(itemOf(config.value(u"extra").toArray()));
-            return pressUntilDone();
-        }
-        if (kind == QLatin1String("credit-more") && !restarted) {
-            // The credit sale's answer and read-back lost; the customer
-            // takes one more and the seller presses again.
-            ring(false);
-            log.line(QStringLiteral("press"));
-            ui->attemptStart = ui->messages.size();
-            awaitTask(SaleCheckout::finalizeSale(context()));
-            mark(QStringLiteral("fase-2"));
-            if (cart.saleItems().isEmpty())
-                ringExtraAlone();
-            else
-                cart.addItem(itemOf(config.value(u"extra").toArray()));
             return pressUntilDone();
         }
         ring(kind == QLatin1String("difference") || kind == QLatin1String("credit-more"));

@@ -42,6 +42,12 @@
 
 namespace {
 
+// What the seller reads of a reader's code that a dialog refused.
+QString refusedCode(const QString& code) {
+    return QStringLiteral("Código \"") + code +
+           QStringLiteral("\" não foi adicionado: feche a janela aberta e escaneie de novo.");
+}
+
 // A tall form in a scroll area, with `control` among its rows.
 struct ScrolledForm {
     QScrollArea scroll;
@@ -369,9 +375,7 @@ private slots:
         }
         QCoreApplication::processEvents();
         QVERIFY(!asked.isReady());
-        QCOMPARE(said, QStringList{QStringLiteral("Código \"") + keys +
-                                   QStringLiteral("\" não foi adicionado: feche a janela aberta "
-                                                  "e escaneie de novo.")});
+        QCOMPARE(said, QStringList{refusedCode(keys)});
         QTest::mouseClick(qobject_cast<QPushButton*>(QApplication::focusWidget()), Qt::LeftButton);
         QCOMPARE(awaitTask(std::move(asked)), std::optional<bool>(true));
     }
@@ -414,11 +418,7 @@ private slots:
         QVERIFY(!asked.isReady());
         QCOMPARE(field->text(), fieldTakesCodes ? code : code.left(5));
         QCOMPARE(entered, fieldTakesCodes ? 1 : 0);
-        QCOMPARE(said, fieldTakesCodes ? QStringList()
-                                       : QStringList{QStringLiteral("Código \"") + code +
-                                                     QStringLiteral("\" não foi adicionado: feche "
-                                                                    "a janela aberta e escaneie "
-                                                                    "de novo.")});
+        QCOMPARE(said, fieldTakesCodes ? QStringList() : QStringList{refusedCode(code)});
         // The seller's own Enter, later, answers it.
         reader.pause();
         QTest::keyClick(window->windowHandle(), Qt::Key_Return);
@@ -457,11 +457,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(field->text(), code);
         QCOMPARE(entered, fieldTakesCodes ? 1 : 0);
-        QCOMPARE(said, fieldTakesCodes ? QStringList()
-                                       : QStringList{QStringLiteral("Código \"") + code +
-                                                     QStringLiteral("\" não foi adicionado: feche "
-                                                                    "a janela aberta e escaneie "
-                                                                    "de novo.")});
+        QCOMPARE(said, fieldTakesCodes ? QStringList() : QStringList{refusedCode(code)});
         // The seller's own Enter, later, goes through.
         reader.pause();
         QTest::keyClick(window->windowHandle(), Qt::Key_Return);
