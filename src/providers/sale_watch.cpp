@@ -5,6 +5,7 @@
 #include "providers/sale_checkout.h"
 #include "providers/sale_checkout_steps.h"
 #include "providers/sale_settlement.h"
+#include "providers/sales_history_text.h"
 #include "providers/sales_provider.h"
 #include "services/till_journal.h"
 #include "utils/attempt_reference.h"
@@ -300,10 +301,7 @@ QCoro::Task<> lookAtCancels(SaleCheckoutContext c, StartFindings& findings) {
             QString text =
                 QStringLiteral("A venda #%1 foi cancelada antes de o programa fechar.").arg(id);
             if (cancel.stockLowered) text += QStringLiteral(" Estoque restaurado.");
-            if (cancel.pixToRefund.isPositive())
-                text += QStringLiteral(" Devolva ao cliente o PIX de %1 pago nela.")
-                            .arg(cancel.pixToRefund.format());
-            findings.texts.append(text);
+            findings.texts.append(text + sales_history_text::pixRefund(cancel.pixToRefund));
         } else if (read.state == State::Unreadable) {
             const QString refund =
                 cancel.pixToRefund.isPositive()

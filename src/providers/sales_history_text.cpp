@@ -106,9 +106,7 @@ QString cancelledMessage(const SaleHistoryItem& sale) {
         QStringLiteral("Venda #") + QString::number(sale.id) +
         (sale.loweredStock() ? QStringLiteral(" cancelada com sucesso! Estoque restaurado.")
                              : QStringLiteral(" cancelada com sucesso!"));
-    if (const Money pix = providerPix(sale); pix.isPositive())
-        text += QStringLiteral(" Devolva ao cliente o PIX de %1 pago nela.").arg(pix.format());
-    return text;
+    return text + pixRefund(providerPix(sale));
 }
 
 Money providerPix(const SaleHistoryItem& sale) {
@@ -116,6 +114,12 @@ Money providerPix(const SaleHistoryItem& sale) {
     for (const SaleHistoryPayment& payment : sale.payments)
         if (!payment.providerPaymentId.isEmpty()) pix += payment.amount;
     return pix;
+}
+
+QString pixRefund(Money pix) {
+    return pix.isPositive()
+               ? QStringLiteral(" Devolva ao cliente o PIX de %1 pago nela.").arg(pix.format())
+               : QString();
 }
 
 QString confirmingCancelMessage(const SaleHistoryItem& sale) {

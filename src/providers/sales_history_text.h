@@ -37,6 +37,9 @@ QString cancelledMessage(const SaleHistoryItem& sale);
 // The PIX paid on the provider's page that the sale carries: the till never
 // offers it to another sale, so a cancel hands it back by hand.
 Money providerPix(const SaleHistoryItem& sale);
+// " Devolva ao cliente o PIX de R$ X pago nela." for a cancelled sale that
+// carried one; empty otherwise.
+QString pixRefund(Money pix);
 // A cancel whose answer was lost, while the sale is read back; then what
 // that read showed when the sale is not cancelled, or could not be read.
 QString confirmingCancelMessage(const SaleHistoryItem& sale);

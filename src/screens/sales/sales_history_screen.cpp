@@ -390,6 +390,7 @@ QCoro::Task<> SalesHistoryScreen::_cancelSale(std::shared_ptr<const SaleHistoryI
     QPointer<DialogRoute> progress = self->_showProgress();
     bool cancelled = false;
     bool outcomeUnknown = false;
+    bool readNotCancelled = false;  // read back after an unknown outcome
     QString failure;
     // Named steps a crash test ends the program at: the cancel sent and its
     // answer kept, unanswered and read back.
@@ -433,6 +434,7 @@ QCoro::Task<> SalesHistoryScreen::_cancelSale(std::shared_ptr<const SaleHistoryI
             cancelled = true;
             sessionJournal().cancelAnswered(sale->id);
         } else if (status) {
+            readNotCancelled = true;
             failure = sales_history_text::notCancelledMessage(*sale);
         } else {
             failure = sales_history_text::unconfirmedCancelMessage(*sale);
@@ -449,8 +451,7 @@ QCoro::Task<> SalesHistoryScreen::_cancelSale(std::shared_ptr<const SaleHistoryI
         showErrorMessage(self, failure, outcomeUnknown ? 8000 : 4000);
         // Known not cancelled, the seller was told so; unconfirmed, the next
         // start looks again.
-        if (!outcomeUnknown || failure == sales_history_text::notCancelledMessage(*sale))
-            sessionJournal().cancelShown(sale->id);
+        if (!outcomeUnknown || readNotCancelled) sessionJournal().cancelShown(sale->id);
         co_return;
     }
     // The backend put back into stock whatever the sale had taken out.
