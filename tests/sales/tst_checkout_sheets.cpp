@@ -731,6 +731,15 @@ private slots:
         m_fx->session.backend.on(
             "GET", QStringLiteral("customer_credit"),
             FakeReply::json(403, R"({"success":false,"message":"Sem acesso"})"));
+        // A cancel from the sales history done before the program closed:
+        // its notice is the longest a start tells.
+        {
+            TillJournal earlierRun(TillJournal::forCompany(3).filePath());
+            earlierRun.cancelSending({140, Money::fromCents(2597), true, true});
+        }
+        m_fx->session.backend.on(
+            "GET", QStringLiteral("get_sale.php/140"),
+            FakeReply::json(200, R"({"success":true,"data":{"id":140,"status":"cancelled"}})"));
         SalesProvider* cart = provider<SalesProvider>();
         cart->addItem(SaleItem{.productId = 1,
                                .productName = QStringLiteral("Arroz"),
@@ -752,8 +761,17 @@ private slots:
         // What the start found of the earlier run is told first, in a dialog
         // the seller closes (Enter presses "Entendi").
         QTRY_VERIFY(window()->findChild<QWidget*>(QStringLiteral("tillJournalNoticeDialog")));
+        auto* notice = window()->findChild<QWidget*>(QStringLiteral("tillJournalNoticeDialog"));
+        const QString cancelled = QStringLiteral(
+            "A venda #140 foi cancelada antes de o programa fechar. Estoque restaurado. Devolva "
+            "ao cliente o PIX de R$ 25,97 pago nela.");
+        bool told = false;
+        for (const QLabel* label : notice->findChildren<QLabel*>())
+            told = told || label->text().contains(cancelled);
+        QVERIFY(told);
         for (const QSize size : {QSize(900, 600), QSize(1366, 768), QSize(1920, 1080)}) {
             m_fx->window->resize(size);
+            QTRY_COMPARE(ui_test::cutLabels(notice), QStringList());
             ui_test::snapshot(window(), QStringLiteral("pendencias-%1").arg(size.width()));
         }
         pressKey(Qt::Key_Return);
