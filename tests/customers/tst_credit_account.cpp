@@ -694,10 +694,9 @@ private slots:
             if (l->isVisible() && l->text().startsWith(QStringLiteral("O valor excede")))
                 question = l;
         QVERIFY(question);
-        // Shown with "R$" bound to its figure: a wrap never leaves "R$" alone.
-        QCOMPARE(question->text(),
-                 QStringLiteral("O valor excede a dívida em R$\u00A0880,00. Devolva R$\u00A0880,00 "
-                                "de troco."));
+        QCOMPARE(
+            question->text(),
+            QStringLiteral("O valor excede a dívida em R$ 880,00. Devolva R$ 880,00 de troco."));
         for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(900, 600)}) {
             f.window->resize(size);
             QTRY_COMPARE(ui_test::cutLabels(f.window.get()), QStringList());

@@ -173,6 +173,44 @@ private slots:
         QCOMPARE(label->palette().color(QPalette::WindowText), colour);
     }
 
+    // At a width that ends a line between "R$" and its figure, a wrapping label
+    // draws the amount whole on the next line and takes the height that needs,
+    // while its text stays as written for whoever reads it.
+    void amountsStayWholeWhereLinesWrap_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("change") << QStringLiteral("Devolva R$")
+                                << QStringLiteral(" 1,57 de troco.");
+        QTest::newRow("negative") << QStringLiteral("Saldo de R$")
+                                  << QStringLiteral(" -12,00 na conta do cliente.");
+    }
+
+    void amountsStayWholeWhereLinesWrap() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        const QString text = before + after;
+        QWidget host;
+        host.resize(600, 400);
+        QLabel* kept = plainLabel(text, Variant::Body, &host);
+        auto* plain = new QLabel(text, &host);
+        auto* joined = new QLabel(
+            QString(text).replace(QStringLiteral("R$ "), QStringLiteral("R$\u00A0")), &host);
+        for (QLabel* label : {plain, joined}) {
+            label->setTextFormat(Qt::PlainText);
+            setVariant(label, Variant::Body);
+        }
+        host.show();
+        const int width = kept->fontMetrics().horizontalAdvance(before) + 4;
+        for (QLabel* label : {kept, plain, joined}) label->setWordWrap(true);
+        const int height = joined->heightForWidth(width);
+        for (QLabel* label : {kept, plain, joined}) label->setFixedSize(width, height);
+        QCOMPARE(kept->text(), text);
+        const QImage whole = joined->grab().toImage();
+        QVERIFY2(plain->grab().toImage() != whole, "the width must end a line after \"R$\"");
+        QCOMPARE(kept->grab().toImage(), whole);
+        QVERIFY(kept->heightForWidth(width) >= joined->heightForWidth(width));
+    }
+
     // Every box in every tone draws the tone's fill inside and its edge on the
     // rim (a plain box and a chip have none); a box given no tone is neutral.
     void toneBoxes_data() {

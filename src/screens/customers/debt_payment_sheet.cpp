@@ -196,9 +196,7 @@ QCoro::Task<> DebtPaymentSheet::askOverpay(DebtPaymentChoice choice) {
     QPointer<DebtPaymentSheet> self(this);
     // Bound first: temporaries in a call inside co_await are not safe here.
     const QString title = QStringLiteral("Valor acima da dívida");
-    // As shown: "R$" stays on the line of its figure wherever the text wraps.
-    const QString question =
-        unbrokenAmounts(credit_account::overpayQuestion(choice.amount - m_totalDebt));
+    const QString question = credit_account::overpayQuestion(choice.amount - m_totalDebt);
     const QString correct = QStringLiteral("Corrigir valor");
     const QString proceed = QStringLiteral("Receber assim");
     const std::optional<bool> go = co_await showConfirmationDialog(
@@ -254,7 +252,7 @@ void showPaymentProcessedMessage(QWidget* context, const credit_account::Payment
     // Whole at every width: the lines wrap, the message grows, and an amount
     // stays on one line.
     for (const QString& line : report.lines) {
-        auto* label = plainLabel(unbrokenAmounts(line), QStringLiteral("color: white;"), content);
+        auto* label = plainLabel(line, QStringLiteral("color: white;"), content);
         label->setWordWrap(true);
         column->addWidget(label);
     }

@@ -18,6 +18,7 @@
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icon_tile.h"
 #include "widgets/common/input_formatter.h"
+#include "widgets/common/labels.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
@@ -36,9 +37,7 @@ void installAmountFilter(QLineEdit* field) {
 }
 
 QLabel* label(const QString& text, const QString& style, QWidget* parent, const QString& name) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(style);
+    QLabel* l = plainLabel(text, style, parent);
     if (!name.isEmpty()) l->setObjectName(name);
     return l;
 }
@@ -46,13 +45,6 @@ QLabel* label(const QString& text, const QString& style, QWidget* parent, const 
 QLabel* label(const QString& text, Variant variant, QWidget* parent, const QString& name) {
     QLabel* l = label(text, QString(), parent, name);
     setVariant(l, variant);
-    return l;
-}
-
-QLabel* iconLabel(const QString& icon, const QColor& colour, int size, QWidget* parent) {
-    auto* l = new QLabel(parent);
-    l->setPixmap(AppIcons::pixmap(icon, colour, size, parent->devicePixelRatioF()));
-    l->setFixedSize(size, size);
     return l;
 }
 

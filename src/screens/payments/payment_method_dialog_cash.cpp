@@ -15,6 +15,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/icon_tile.h"
+#include "widgets/common/labels.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"

@@ -29,7 +29,6 @@ void installAmountFilter(QLineEdit* field);
 QLabel* label(const QString& text, const QString& style, QWidget* parent, const QString& name = {});
 // The same with one of the text looks of the application style sheet.
 QLabel* label(const QString& text, Variant variant, QWidget* parent, const QString& name = {});
-QLabel* iconLabel(const QString& icon, const QColor& colour, int size, QWidget* parent);
 QPushButton* bottomButton(const QString& text, bool filled, QWidget* parent, const QString& name);
 
 }  // namespace payment_method_dialog_detail

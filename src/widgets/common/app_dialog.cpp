@@ -9,6 +9,7 @@
 
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/labels.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
@@ -121,7 +122,7 @@ QWidget* createAlertDialogContent(const AlertDialogSpec& spec) {
             content->devicePixelRatioF()));
         titleRow->addWidget(icon, 0, Qt::AlignVCenter);
     }
-    auto* title = new QLabel(spec.title, content);
+    QLabel* title = textLabel(spec.title, content);
     title->setObjectName(QStringLiteral("alertDialogTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
@@ -130,7 +131,7 @@ QWidget* createAlertDialogContent(const AlertDialogSpec& spec) {
     layout->addLayout(titleRow);
 
     if (!spec.message.isEmpty()) {
-        auto* message = new QLabel(spec.message, content);
+        QLabel* message = textLabel(spec.message, content);
         message->setObjectName(QStringLiteral("alertDialogMessage"));
         message->setTextFormat(Qt::PlainText);
         message->setWordWrap(true);

@@ -9,6 +9,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/labels.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
@@ -84,7 +85,7 @@ public:
         layout->addWidget(title);
         layout->addSpacing(12);
 
-        auto* message = new QLabel(fields.message, this);
+        QLabel* message = textLabel(fields.message, this);
         message->setObjectName(QStringLiteral("confirmationMessage"));
         message->setTextFormat(Qt::PlainText);
         message->setAlignment(Qt::AlignCenter);
@@ -93,7 +94,7 @@ public:
         layout->addWidget(message);
         if (!fields.loss.isEmpty()) {
             layout->addSpacing(12);
-            auto* loss = new QLabel(fields.loss, this);
+            QLabel* loss = textLabel(fields.loss, this);
             loss->setObjectName(QStringLiteral("confirmationLoss"));
             loss->setTextFormat(Qt::PlainText);
             loss->setAlignment(Qt::AlignCenter);

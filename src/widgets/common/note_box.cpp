@@ -29,7 +29,7 @@ NoteBox noteBox(Tone tone, const QString& text, QWidget* parent, const QString& 
         note.icon = iconLabel(icon, iconColour(tone), 20, note.box);
         row->addWidget(note.icon, 0, Qt::AlignTop);
     }
-    note.text = new QLabel(text, note.box);
+    note.text = textLabel(text, note.box);
     note.text->setTextFormat(Qt::PlainText);
     note.text->setWordWrap(true);
     setVariant(note.text, Variant::NoteText, tone);

@@ -10,6 +10,7 @@
 
 #include "widgets/common/app_icons.h"
 #include "widgets/common/app_window.h"
+#include "widgets/common/labels.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/overlay_host.h"
@@ -95,7 +96,7 @@ void SnackBarMessenger::showSnackBar(QWidget* content, SnackBarOptions options) 
 
 QPointer<QWidget> SnackBarMessenger::showStandingSnackBar(const QString& text,
                                                           SnackBarOptions options) {
-    auto* label = new QLabel(text, m_host->target());
+    QLabel* label = textLabel(text, m_host->target());
     label->hide();
     label->setObjectName(QStringLiteral("snackBarText"));
     label->setTextFormat(Qt::PlainText);
@@ -139,7 +140,7 @@ void SnackBarMessenger::showNext() {
         entry.content->show();
         row->addWidget(entry.content, 1);
     } else {
-        auto* label = new QLabel(entry.text, bar);
+        QLabel* label = textLabel(entry.text, bar);
         label->setObjectName(QStringLiteral("snackBarText"));
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
