@@ -712,6 +712,24 @@ private slots:
         QVERIFY(error && error->startsWith(QStringLiteral("Erro ao carregar grades: ")));
     }
 
+    // The inner tabs behind the stock list are built on later turns: one
+    // chosen before its turn shows at once, and the others come all the same.
+    void aTabChosenBeforeItsTurnShowsAtOnce() {
+        Fixture f;
+        f.backend.on("GET", QStringLiteral("products.php"), list(kShop));
+        f.screen = new ProductsScreen([&f] { ++f.tabChanges; });
+        f.window->navigator()->setRoot(f.screen);
+        f.window->show();
+        f.find<QTabBar>("stockTabs")->setCurrentIndex(2);
+        auto* grids = f.find<QWidget>("gridsTab");
+        QVERIFY(grids);
+        QVERIFY(grids->isVisible());
+        QTRY_VERIFY(f.find<QWidget>("categoriesTab") && f.find<QWidget>("stockMovementsScreen"));
+        QVERIFY(grids->isVisible());
+        f.find<QTabBar>("stockTabs")->setCurrentIndex(1);
+        QVERIFY(f.find<QWidget>("categoriesTab")->isVisible());
+    }
+
     void stockFilterSheet() {
         Fixture f;
         f.window->show();

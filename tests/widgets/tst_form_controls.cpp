@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@
 #include "widgets/common/loading_button.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/search_field.h"
+#include "widgets/common/when_shown.h"
 
 namespace {
 
@@ -64,6 +66,30 @@ class TestFormControls : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { Motion::setAnimationsEnabled(false); }
+
+    // A page built behind another gets its content on a turn of its own, so
+    // the click that first shows it does not wait on it; shown before that
+    // turn, it has its content at once.
+    void scrolledPageGetsItsContentBehindOrWhenShown() {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* behind = new QScrollArea(&window);
+        auto* chosen = new QScrollArea(&window);
+        layout->addWidget(behind);
+        layout->addWidget(chosen);
+        behind->hide();
+        chosen->hide();
+        window.show();
+        auto* behindContent = new QLabel(QStringLiteral("Atrás"), behind);
+        auto* chosenContent = new QLabel(QStringLiteral("Escolhida"), chosen);
+        setWidgetWhenShown(behind, behindContent);
+        setWidgetWhenShown(chosen, chosenContent);
+        chosen->show();
+        QCOMPARE(chosen->widget(), chosenContent);
+        QTRY_COMPARE(behind->widget(), behindContent);
+        QVERIFY(!behind->isVisible());
+        QCOMPARE(chosen->widget(), chosenContent);
+    }
 
     void validatorErrorShowsAndClears() {
         QWidget form;

@@ -16,6 +16,7 @@
 #include "models/product.h"
 #include "models/sale_item.h"
 #include "models/sellable_price.h"
+#include "platform/ui/window_shell.h"
 #include "providers/categories_provider.h"
 #include "providers/grids_provider.h"
 #include "providers/product_list_model.h"
@@ -113,9 +114,12 @@ ProductsScreen::ProductsScreen(std::function<void()> onTabChanged, QWidget* pare
     layout->addWidget(m_tabs, 1);
 
     m_tabs->addWidget(_buildProductsTab());
-    m_tabs->addWidget(_buildCategoriesList());
-    m_tabs->addWidget(_buildGridsList());
-    m_tabs->addWidget(new StockMovementsScreen);
+    // The other tabs are built behind it, one per turn after this page (the
+    // main window builds it while signing in), or at once when chosen first.
+    for (const StockTab later : {StockTab::Categories, StockTab::Grids, StockTab::Movements}) {
+        m_tabs->addWidget(new QWidget);
+        window_shell::nextTurn(this, [this, later] { _buildTab(later); });
+    }
     connect(m_tabBar, &QTabBar::currentChanged, this, &ProductsScreen::_onTabIndexChanged);
 
     _searchDebounce->setSingleShot(true);
@@ -345,8 +349,22 @@ QString ProductsScreen::searchText() const {
     return _searchController->text();
 }
 
+void ProductsScreen::_buildTab(StockTab tab) {
+    const int at = int(tab);
+    if (tab == StockTab::Products || m_tabBuilt[at]) return;
+    m_tabBuilt[at] = true;
+    QWidget* page = tab == StockTab::Categories ? _buildCategoriesList()
+                    : tab == StockTab::Grids    ? _buildGridsList()
+                                                : new StockMovementsScreen;
+    QWidget* placeholder = m_tabs->widget(at);
+    m_tabs->insertWidget(at, page);
+    m_tabs->removeWidget(placeholder);
+    delete placeholder;
+}
+
 void ProductsScreen::_onTabIndexChanged(int index) {
     if (!isStillShown(this)) return;
+    _buildTab(StockTab(index));
     m_tabs->setCurrentIndex(index);
     if (m_onTabChanged) m_onTabChanged();
     switch (index) {

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -79,6 +80,8 @@ private:
     QWidget* _buildToolbar();
     void _redrawProductsTab();
     void _onTabIndexChanged(int index);
+    // Puts the tab's page in place of its stand-in, once.
+    void _buildTab(StockTab tab);
     void _setCategory(std::optional<qint64> categoryId);
     void _setLowStockOnly(bool on);
     void _setSort(ProductSort sort);
@@ -131,6 +134,7 @@ private:
     QLabel* m_exportProgressText;
     QProgressBar* m_exportProgressBar;
     QString m_pendingSearch;
+    std::array<bool, 4> m_tabBuilt{};
     RecordCardsTab* m_categoriesTab = nullptr;
     RecordCardsTab* m_gridsTab = nullptr;
 };

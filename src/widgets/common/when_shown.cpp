@@ -6,6 +6,8 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include "platform/ui/window_shell.h"
+
 namespace {
 
 // Waits on its widget's next show, then redraws and goes.
@@ -51,7 +53,11 @@ void redrawWhenShown(QWidget* widget, std::function<void()> redraw) {
 
 void setWidgetWhenShown(QScrollArea* scroll, QWidget* content) {
     content->hide();
-    redrawWhenShown(scroll, [scroll, content = QPointer<QWidget>(content)] {
-        if (content) scroll->setWidget(content);
-    });
+    auto put = [scroll, content = QPointer<QWidget>(content)] {
+        if (content && scroll->widget() != content) scroll->setWidget(content);
+    };
+    redrawWhenShown(scroll, put);
+    // Else on a turn of its own once the page around it is built: done at the
+    // first show, it held up the click that showed the page.
+    window_shell::nextTurn(scroll, put);
 }
