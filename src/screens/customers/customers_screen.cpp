@@ -14,6 +14,7 @@
 #include <climits>
 #include <memory>
 
+#include "platform/ui/window_shell.h"
 #include "providers/customer_list_model.h"
 #include "providers/customers_provider.h"
 #include "screens/common/page_context.h"
@@ -70,30 +71,6 @@ CustomersScreen::CustomersScreen(QWidget* parent)
             &CustomersScreen::_announceLoadFailure);
     m_results = _buildResults();
 
-    // Wide: sidebar and results.
-    m_wide = new QWidget;
-    m_wide->setObjectName(QStringLiteral("customersWide"));
-    auto* wideRow = new QHBoxLayout(m_wide);
-    wideRow->setContentsMargins(0, 0, 0, 0);
-    wideRow->setSpacing(0);
-    wideRow->addWidget(_buildLeftSidebar());
-    m_wideResultsSlot = new QVBoxLayout;
-    m_wideResultsSlot->setContentsMargins(0, 0, 0, 0);
-    wideRow->addLayout(m_wideResultsSlot, 1);
-    m_layouts->addWidget(m_wide);
-
-    // Narrow: top bar, search block, list.
-    m_narrowPage = new QWidget;
-    m_narrowPage->setObjectName(QStringLiteral("customersNarrow"));
-    auto* narrowColumn = new QVBoxLayout(m_narrowPage);
-    narrowColumn->setContentsMargins(0, 0, 0, 0);
-    narrowColumn->setSpacing(0);
-    narrowColumn->addWidget(_buildNarrowTop());
-    m_narrowResultsSlot = new QVBoxLayout;
-    m_narrowResultsSlot->setContentsMargins(0, 0, 0, 0);
-    narrowColumn->addLayout(m_narrowResultsSlot, 1);
-    m_layouts->addWidget(m_narrowPage);
-
     m_fab = new QPushButton(QStringLiteral("Novo Cliente"), this);
     m_fab->setObjectName(QStringLiteral("newCustomerFab"));
     m_fab->setIcon(AppIcons::icon(QStringLiteral("add"), Qt::white, 22));
@@ -110,7 +87,14 @@ CustomersScreen::CustomersScreen(QWidget* parent)
     connect(refresh, &QShortcut::activated, this,
             [this] { startDetached(_loadCustomers(true), kTag); });
 
-    _applyLayout();  // draws the screen too
+    _applyLayout();  // builds the layout the width asks for, and draws the screen
+    // The other layout on a turn of its own: the main window builds this
+    // page while signing in.
+    window_shell::nextTurn(this, [this] {
+        _buildWidePage();
+        _buildNarrowPage();
+        _redraw();
+    });
     // The first page is asked for right after the first frame, which shows
     // the busy item meanwhile.
     QPointer<CustomersScreen> self(this);
@@ -147,6 +131,36 @@ void CustomersScreen::_placeFloatingButton() {
     m_view->setBottomStrip(m_fab->height() + kFloatingButtonMargin + kFloatingButtonGap);
 }
 
+void CustomersScreen::_buildWidePage() {
+    if (m_wide) return;
+    // Sidebar and results.
+    m_wide = new QWidget;
+    m_wide->setObjectName(QStringLiteral("customersWide"));
+    auto* wideRow = new QHBoxLayout(m_wide);
+    wideRow->setContentsMargins(0, 0, 0, 0);
+    wideRow->setSpacing(0);
+    wideRow->addWidget(_buildLeftSidebar());
+    m_wideResultsSlot = new QVBoxLayout;
+    m_wideResultsSlot->setContentsMargins(0, 0, 0, 0);
+    wideRow->addLayout(m_wideResultsSlot, 1);
+    m_layouts->addWidget(m_wide);
+}
+
+void CustomersScreen::_buildNarrowPage() {
+    if (m_narrowPage) return;
+    // Top bar, search block, list.
+    m_narrowPage = new QWidget;
+    m_narrowPage->setObjectName(QStringLiteral("customersNarrow"));
+    auto* narrowColumn = new QVBoxLayout(m_narrowPage);
+    narrowColumn->setContentsMargins(0, 0, 0, 0);
+    narrowColumn->setSpacing(0);
+    narrowColumn->addWidget(_buildNarrowTop());
+    m_narrowResultsSlot = new QVBoxLayout;
+    m_narrowResultsSlot->setContentsMargins(0, 0, 0, 0);
+    narrowColumn->addLayout(m_narrowResultsSlot, 1);
+    m_layouts->addWidget(m_narrowPage);
+}
+
 void CustomersScreen::_applyLayout() {
     // The window's width decides, as for the rest of the main window.
     const int windowWidth = window() ? window()->width() : width();
@@ -158,6 +172,7 @@ void CustomersScreen::_applyLayout() {
     m_narrow = narrow;
     // The search field and the results move between the two layouts.
     if (narrow) {
+        _buildNarrowPage();
         m_narrowSearchSlot->addWidget(_searchController);
         m_narrowResultsSlot->addWidget(m_results);
         _searchController->setPlaceholderText(
@@ -165,6 +180,7 @@ void CustomersScreen::_applyLayout() {
         m_view->setMode(CustomerCardView::Mode::List);
         m_layouts->setCurrentWidget(m_narrowPage);
     } else {
+        _buildWidePage();
         m_wideSearchSlot->addWidget(_searchController);
         m_wideResultsSlot->addWidget(m_results);
         _searchController->setPlaceholderText(QStringLiteral("Buscar cliente..."));
@@ -194,34 +210,38 @@ void CustomersScreen::_redraw() {
                               ? int(std::min<qint64>(backendTotal, INT_MAX))
                               : stats.total;
     const QString count = CustomerStats::countText(customers);
-    m_sidebarCount->setText(count);
-    m_narrowCount->setText(count);
-
     const QString pending = reading ? kReadingFigure : QString::number(stats.withPending);
     const QString debt = reading ? kReadingFigure : CustomerStats::amountText(stats.totalDebt);
     const QString credit = reading ? kReadingFigure : CustomerStats::amountText(stats.totalCredit);
     const QString readingTip =
         reading ? QStringLiteral("Calculando sobre todos os clientes...") : QString();
-    m_statTotal->setText(QString::number(customers));
-    m_statPending->setText(pending);
-    m_statDebt->setText(debt);
-    m_statCredit->setText(credit);
-    m_cardTotalValue->setText(QString::number(customers));
-    m_cardPendingValue->setText(pending);
-    m_cardDebtValue->setText(debt);
-    m_cardCreditValue->setText(credit);
-    for (QLabel* figure : {m_statPending, m_statDebt, m_statCredit, m_cardPendingValue,
-                           m_cardDebtValue, m_cardCreditValue})
-        figure->setToolTip(readingTip);
-    m_cardsRow->setVisible(customers > 0);
-    m_cardPending->setVisible(reading || stats.withPending > 0);
-    m_cardDebt->setVisible(reading || stats.totalDebt.isPositive());
-
-    for (const auto& [button, value] : std::as_const(m_filterButtons))
-        _styleChoice(button, value == _filterStatus);
-    for (const auto& [button, value] : std::as_const(m_sortButtons))
-        _styleChoice(button, value == _sortBy);
-    _showChoicesInForce();
+    // Each layout is drawn once it is built.
+    if (m_wide) {
+        m_sidebarCount->setText(count);
+        m_statTotal->setText(QString::number(customers));
+        m_statPending->setText(pending);
+        m_statDebt->setText(debt);
+        m_statCredit->setText(credit);
+        for (QLabel* figure : {m_statPending, m_statDebt, m_statCredit})
+            figure->setToolTip(readingTip);
+        for (const auto& [button, value] : std::as_const(m_filterButtons))
+            _styleChoice(button, value == _filterStatus);
+        for (const auto& [button, value] : std::as_const(m_sortButtons))
+            _styleChoice(button, value == _sortBy);
+    }
+    if (m_narrowPage) {
+        m_narrowCount->setText(count);
+        m_cardTotalValue->setText(QString::number(customers));
+        m_cardPendingValue->setText(pending);
+        m_cardDebtValue->setText(debt);
+        m_cardCreditValue->setText(credit);
+        for (QLabel* figure : {m_cardPendingValue, m_cardDebtValue, m_cardCreditValue})
+            figure->setToolTip(readingTip);
+        m_cardsRow->setVisible(customers > 0);
+        m_cardPending->setVisible(reading || stats.withPending > 0);
+        m_cardDebt->setVisible(reading || stats.totalDebt.isPositive());
+        _showChoicesInForce();
+    }
 
     const bool searching = !_searchController->text().isEmpty();
     const bool sweeping = isSearchingAllPages();

@@ -106,6 +106,10 @@ private:
     QWidget* _buildNarrowTop();
     QWidget* _buildResults();
     void _applyLayout();
+    // Each layout's own part, built once, when first needed or a turn after
+    // the page.
+    void _buildWidePage();
+    void _buildNarrowPage();
     void _redraw();
     void _styleChoice(QPushButton* button, bool selected);
     void _showMenu(int row, const QPoint& at);

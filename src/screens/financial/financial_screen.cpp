@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 
+#include "platform/ui/window_shell.h"
 #include "providers/dashboard_figures.h"
 #include "providers/financial_provider.h"
 #include "providers/provider_registry.h"
@@ -154,8 +155,11 @@ FinancialScreen::FinancialScreen(QWidget* parent)
     m_states->setObjectName(QStringLiteral("financialStates"));
     m_states->insertWidget(LoadingPage, new LoadingWidget(m_states));
     m_states->insertWidget(ErrorPage, _buildErrorState());
-    m_states->insertWidget(DashboardPage, _buildDesktopLayout());
+    // The dashboard on a turn of its own (the main window builds this page
+    // while signing in), or at once when a loaded dashboard is to be drawn.
+    m_states->insertWidget(DashboardPage, new QWidget(m_states));
     layout->addWidget(m_states);
+    window_shell::nextTurn(this, [this] { _buildDashboard(); });
 
     connect(m_model, &FinancialProvider::changed, this, &FinancialScreen::_redraw);
     _redraw();
@@ -274,6 +278,14 @@ QWidget* FinancialScreen::_buildDesktopLayout() {
     return page;
 }
 
+void FinancialScreen::_buildDashboard() {
+    if (m_dashboardScroll) return;
+    QWidget* standIn = m_states->widget(DashboardPage);
+    m_states->insertWidget(DashboardPage, _buildDesktopLayout());
+    m_states->removeWidget(standIn);
+    delete standIn;
+}
+
 void FinancialScreen::_redraw() {
     if (m_model->isLoading()) {
         m_states->setCurrentIndex(LoadingPage);
@@ -284,6 +296,7 @@ void FinancialScreen::_redraw() {
         m_states->setCurrentIndex(ErrorPage);
         return;
     }
+    _buildDashboard();
     _updateSummary();
     _updateAnalytics();
     _updateTransactions();

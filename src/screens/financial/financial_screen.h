@@ -40,6 +40,8 @@ protected:
 private:
     QWidget* _buildErrorState();
     QWidget* _buildDesktopLayout();
+    // Puts the dashboard in place of its stand-in, once.
+    void _buildDashboard();
     QWidget* _buildFiltersSidebar();
     QWidget* _buildPeriodSelector();
     QWidget* _buildSummarySection();
