@@ -68,6 +68,23 @@ FakeReply list(const QList<QByteArray>& items, int delayMs = 0) {
     return reply;
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget* watched, int* paints) : m_paints(paints) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++*m_paints;
+        return false;
+    }
+
+private:
+    int* m_paints;
+};
+
 FakeReply manyProducts(int count) {
     QList<QByteArray> items;
     for (int i = 1; i <= count; ++i)
@@ -568,6 +585,54 @@ private slots:
         view.resize(width, 600);
         view.show();
         QCOMPARE(view.columnCount(), columns);
+    }
+
+    // A page of products added below the cards in sight redraws none of
+    // them: at 100,000 products a redraw at every page held the window. New
+    // rows in sight, or the same rows from a reload, are drawn again.
+    void aPageAddedOutOfSightRedrawsNothing() {
+        auto named = [](int from, int count, const QString& prefix) {
+            QList<Product> out;
+            for (int i = from; i < from + count; ++i)
+                out.append(Product{
+                    .id = i, .name = prefix + QStringLiteral("%1").arg(i, 4, 10, QChar('0'))});
+            return out;
+        };
+        ProductListModel model;
+        ProductCatalogView view;
+        view.setModel(&model);
+        view.resize(900, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        int paints = 0;
+        PaintCounter counter(view.viewport(), &paints);
+        auto settled = [] {
+            for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+        };
+        ProductPages pages;
+        pages.append(named(1, 50, QStringLiteral("Produto ")));
+        model.setProducts(pages);
+        QTRY_VERIFY(paints > 0);
+        settled();
+
+        paints = 0;
+        pages.append(named(51, 50, QStringLiteral("Produto ")));
+        model.setProducts(pages);
+        QTRY_COMPARE(model.rowCount(), 100);
+        settled();
+        QCOMPARE(paints, 0);
+        QVERIFY(view.verticalScrollBar()->maximum() > 0);
+
+        pages.append(named(101, 1, QStringLiteral("Abacate ")));
+        model.setProducts(pages);
+        QTRY_VERIFY(paints > 0);
+        settled();
+
+        paints = 0;
+        ProductPages reloaded;
+        reloaded.append(pages.toList());
+        model.setProducts(reloaded);
+        QTRY_VERIFY(paints > 0);
     }
 
     void loadMoreCellOnlyWithoutSearch() {

@@ -397,3 +397,11 @@ void ProductCatalogView::paintRow(QPainter& p, const QRect& rect, int row, bool 
               icon(QStringLiteral("inventory_2"), stockColour, 14), stockFill, stockColour,
               chipFont, stockWidth);
 }
+
+// A page added to the catalogue shares its products with the one before:
+// the same product at the same row is drawn the same. A reload brings new
+// ones, drawn again.
+const void* ProductCatalogView::rowIdentity(int row) const {
+    const auto* products = qobject_cast<const ProductListModel*>(model());
+    return products ? &products->productAt(row) : nullptr;
+}

@@ -46,6 +46,7 @@ protected:
     void paintTrailingCell(QPainter& p, const QRect& rect) override;
     void placeTrailingWidget(const QRect& cell) override;
     void itemActivated(int row) override;
+    const void* rowIdentity(int row) const override;
 
 private:
     void paintCard(QPainter& p, const QRect& rect, int row, bool highlighted);

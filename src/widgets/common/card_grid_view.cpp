@@ -41,7 +41,23 @@ void CardGridView::setModel(QAbstractItemModel* model) {
         viewport()->update();
     };
     if (m_model) {
-        connect(m_model, &QAbstractItemModel::modelReset, this, refresh);
+        connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+            m_inSightBefore = identitiesInSight();
+            m_trailingInSightBefore = trailingInSight();
+        });
+        connect(m_model, &QAbstractItemModel::modelReset, this, [this, refresh] {
+            const std::vector<const void*> before = std::exchange(m_inSightBefore, {});
+            if (before.empty() || m_trailingInSightBefore || identitiesInSight() != before) {
+                refresh();
+                return;
+            }
+            // The same rows in sight, drawn from the same data: only the
+            // scroll range changed. Redrawing the cards at each page added
+            // below them held the window at every page of a long list.
+            rowsChanged();
+            updateGeometries();
+            if (trailingInSight()) viewport()->update();
+        });
         connect(m_model, &QAbstractItemModel::rowsInserted, this, refresh);
         connect(m_model, &QAbstractItemModel::rowsRemoved, this, refresh);
         connect(m_model, &QAbstractItemModel::dataChanged, viewport(),
@@ -189,6 +205,31 @@ void CardGridView::paintFocusRing(QPainter& p, const QRect& rect, qreal radius) 
     p.drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), radius, radius);
 }
 
+std::pair<int, int> CardGridView::rowsInSight() const {
+    const Layout l = layout();
+    const int top = verticalScrollBar()->value();
+    const int pitch = l.cellHeight + l.spacing;
+    const int firstLine = std::max(0, (top - l.margin) / pitch);
+    const int lastLine = (top + viewport()->height() - l.margin) / pitch;
+    return {firstLine * l.columns, std::min(shownRows() - 1, (lastLine + 1) * l.columns - 1)};
+}
+
+std::vector<const void*> CardGridView::identitiesInSight() const {
+    if (shownRows() == 0) return {};
+    const auto [first, last] = rowsInSight();
+    std::vector<const void*> shown;
+    for (int row = first; row <= last; ++row) {
+        const void* identity = rowIdentity(row);
+        if (!identity) return {};
+        shown.push_back(identity);
+    }
+    return shown;
+}
+
+bool CardGridView::trailingInSight() const {
+    return isTrailingCellShown() && itemRect(itemCount() - 1).intersects(viewport()->rect());
+}
+
 void CardGridView::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     p.setRenderHint(QPainter::Antialiasing);
@@ -196,15 +237,8 @@ void CardGridView::paintEvent(QPaintEvent*) {
         const QRect rect = itemRect(itemCount() - 1);
         if (rect.intersects(viewport()->rect())) paintTrailingCell(p, rect);
     }
-    const int rows = shownRows();
-    if (rows == 0) return;
-    const Layout l = layout();
-    const int top = verticalScrollBar()->value();
-    const int pitch = l.cellHeight + l.spacing;
-    const int firstLine = std::max(0, (top - l.margin) / pitch);
-    const int lastLine = (top + viewport()->height() - l.margin) / pitch;
-    const int first = firstLine * l.columns;
-    const int last = std::min(rows - 1, (lastLine + 1) * l.columns - 1);
+    if (shownRows() == 0) return;
+    const auto [first, last] = rowsInSight();
     for (int row = first; row <= last; ++row) {
         ItemState state;
         state.hovered = row == m_hover;

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QPixmap>
 #include <QPointer>
+#include <vector>
 
 class QAbstractItemModel;
 
@@ -82,6 +83,10 @@ protected:
     virtual void rowsChanged() {}
     // After the scroll ranges and the trailing widget were set again.
     virtual void geometriesUpdated() {}
+    // What row `row` is drawn from: the same pointer only while the row draws
+    // the same, null when the view cannot tell. A model reset that leaves the
+    // same rows in sight (a page added below them) then redraws nothing.
+    virtual const void* rowIdentity(int) const { return nullptr; }
 
     void setTrailingWidget(QWidget* widget);
     void setTrailingCellVisible(bool visible);
@@ -114,6 +119,12 @@ protected:
 
 private:
     void placeTrailing();
+    // What the rows in sight are drawn from, in order; empty when any cannot
+    // be told.
+    std::vector<const void*> identitiesInSight() const;
+    // The first and last rows in sight (last < first when none).
+    std::pair<int, int> rowsInSight() const;
+    bool trailingInSight() const;
 
     QPointer<QAbstractItemModel> m_model;
     QWidget* m_trailingWidget = nullptr;
@@ -122,5 +133,7 @@ private:
     int m_hover = -1;
     int m_hoverPart = -1;
     bool m_settingRange = false;
+    std::vector<const void*> m_inSightBefore;
+    bool m_trailingInSightBefore = false;
     QHash<QString, QPixmap> m_icons;
 };
