@@ -82,8 +82,8 @@ private slots:
         window.show();
         auto* behindContent = new QLabel(QStringLiteral("Atrás"), behind);
         auto* chosenContent = new QLabel(QStringLiteral("Escolhida"), chosen);
-        setWidgetWhenShown(behind, behindContent);
-        setWidgetWhenShown(chosen, chosenContent);
+        setWidgetSoon(behind, behindContent);
+        setWidgetSoon(chosen, chosenContent);
         chosen->show();
         QCOMPARE(chosen->widget(), chosenContent);
         QTRY_COMPARE(behind->widget(), behindContent);

@@ -259,8 +259,9 @@ QWidget* FinancialScreen::_buildDesktopLayout() {
     column->addWidget(_buildProductsSection());
     column->addSpacing(20 - column->spacing());
     column->addStretch(1);
-    // Built behind another section while signing in: laid out once seen.
-    setWidgetWhenShown(m_dashboardScroll, body);
+    // Built behind another section while signing in: laid out on a turn of
+    // its own, or once seen if sooner.
+    setWidgetSoon(m_dashboardScroll, body);
     row->addWidget(m_dashboardScroll, 1);
 
     // The pull indicator floats over the page while the user pulls.

@@ -53,11 +53,14 @@ void redrawWhenShown(QWidget* widget, std::function<void()> redraw) {
 
 void setWidgetWhenShown(QScrollArea* scroll, QWidget* content) {
     content->hide();
-    auto put = [scroll, content = QPointer<QWidget>(content)] {
+    redrawWhenShown(scroll, [scroll, content = QPointer<QWidget>(content)] {
         if (content && scroll->widget() != content) scroll->setWidget(content);
-    };
-    redrawWhenShown(scroll, put);
-    // Else on a turn of its own once the page around it is built: done at the
-    // first show, it held up the click that showed the page.
-    window_shell::nextTurn(scroll, put);
+    });
+}
+
+void setWidgetSoon(QScrollArea* scroll, QWidget* content) {
+    setWidgetWhenShown(scroll, content);
+    window_shell::nextTurn(scroll, [scroll, content = QPointer<QWidget>(content)] {
+        if (content && scroll->widget() != content) scroll->setWidget(content);
+    });
 }

@@ -12,8 +12,11 @@ class QWidget;
 // redraw asked is the one that runs.
 void redrawWhenShown(QWidget* widget, std::function<void()> redraw);
 
-// Puts `content` in `scroll` on a later turn of its own, or when `scroll` is
-// first seen if that comes first (at once when it is on screen): setting it
-// polishes and lays out all of `content`, most of building a page that is
-// built behind another section.
+// Puts `content` in `scroll` once `scroll` is first seen (at once when it is
+// on screen): setting it polishes and lays out all of `content`, most of
+// building a page that is built behind another section.
 void setWidgetWhenShown(QScrollArea* scroll, QWidget* content);
+// The same, or on a later turn of its own if that comes first, so that the
+// click that first shows the page does not wait on it. What it polishes then
+// lives as long as the page, seen or not.
+void setWidgetSoon(QScrollArea* scroll, QWidget* content);
