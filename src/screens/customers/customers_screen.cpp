@@ -1,5 +1,6 @@
 #include "screens/customers/customers_screen.h"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,34 +132,34 @@ void CustomersScreen::_placeFloatingButton() {
     m_view->setBottomStrip(m_fab->height() + kFloatingButtonMargin + kFloatingButtonGap);
 }
 
+QWidget* CustomersScreen::_buildLayoutPage(const QString& name, Qt::Orientation along,
+                                           QWidget* lead, QVBoxLayout** resultsSlot) {
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    auto* box = new QBoxLayout(
+        along == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, page);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addWidget(lead);
+    *resultsSlot = new QVBoxLayout;
+    (*resultsSlot)->setContentsMargins(0, 0, 0, 0);
+    box->addLayout(*resultsSlot, 1);
+    m_layouts->addWidget(page);
+    return page;
+}
+
 void CustomersScreen::_buildWidePage() {
-    if (m_wide) return;
     // Sidebar and results.
-    m_wide = new QWidget;
-    m_wide->setObjectName(QStringLiteral("customersWide"));
-    auto* wideRow = new QHBoxLayout(m_wide);
-    wideRow->setContentsMargins(0, 0, 0, 0);
-    wideRow->setSpacing(0);
-    wideRow->addWidget(_buildLeftSidebar());
-    m_wideResultsSlot = new QVBoxLayout;
-    m_wideResultsSlot->setContentsMargins(0, 0, 0, 0);
-    wideRow->addLayout(m_wideResultsSlot, 1);
-    m_layouts->addWidget(m_wide);
+    if (!m_wide)
+        m_wide = _buildLayoutPage(QStringLiteral("customersWide"), Qt::Horizontal,
+                                  _buildLeftSidebar(), &m_wideResultsSlot);
 }
 
 void CustomersScreen::_buildNarrowPage() {
-    if (m_narrowPage) return;
     // Top bar, search block, list.
-    m_narrowPage = new QWidget;
-    m_narrowPage->setObjectName(QStringLiteral("customersNarrow"));
-    auto* narrowColumn = new QVBoxLayout(m_narrowPage);
-    narrowColumn->setContentsMargins(0, 0, 0, 0);
-    narrowColumn->setSpacing(0);
-    narrowColumn->addWidget(_buildNarrowTop());
-    m_narrowResultsSlot = new QVBoxLayout;
-    m_narrowResultsSlot->setContentsMargins(0, 0, 0, 0);
-    narrowColumn->addLayout(m_narrowResultsSlot, 1);
-    m_layouts->addWidget(m_narrowPage);
+    if (!m_narrowPage)
+        m_narrowPage = _buildLayoutPage(QStringLiteral("customersNarrow"), Qt::Vertical,
+                                        _buildNarrowTop(), &m_narrowResultsSlot);
 }
 
 void CustomersScreen::_applyLayout() {

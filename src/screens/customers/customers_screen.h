@@ -110,6 +110,9 @@ private:
     // the page.
     void _buildWidePage();
     void _buildNarrowPage();
+    // A layout's page: `lead` (the sidebar or the top bar), then the results.
+    QWidget* _buildLayoutPage(const QString& name, Qt::Orientation along, QWidget* lead,
+                              QVBoxLayout** resultsSlot);
     void _redraw();
     void _styleChoice(QPushButton* button, bool selected);
     void _showMenu(int row, const QPoint& at);

@@ -280,11 +280,7 @@ QWidget* FinancialScreen::_buildDesktopLayout() {
 }
 
 void FinancialScreen::_buildDashboard() {
-    if (m_dashboardScroll) return;
-    QWidget* standIn = m_states->widget(DashboardPage);
-    m_states->insertWidget(DashboardPage, _buildDesktopLayout());
-    m_states->removeWidget(standIn);
-    delete standIn;
+    if (!m_dashboardScroll) replaceStandIn(m_states, DashboardPage, _buildDesktopLayout());
 }
 
 void FinancialScreen::_redraw() {

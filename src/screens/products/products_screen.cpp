@@ -50,6 +50,7 @@
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/tint.h"
+#include "widgets/common/when_shown.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -353,13 +354,10 @@ void ProductsScreen::_buildTab(StockTab tab) {
     const int at = int(tab);
     if (tab == StockTab::Products || m_tabBuilt[at]) return;
     m_tabBuilt[at] = true;
-    QWidget* page = tab == StockTab::Categories ? _buildCategoriesList()
-                    : tab == StockTab::Grids    ? _buildGridsList()
-                                                : new StockMovementsScreen;
-    QWidget* placeholder = m_tabs->widget(at);
-    m_tabs->insertWidget(at, page);
-    m_tabs->removeWidget(placeholder);
-    delete placeholder;
+    replaceStandIn(m_tabs, at,
+                   tab == StockTab::Categories ? _buildCategoriesList()
+                   : tab == StockTab::Grids    ? _buildGridsList()
+                                               : new StockMovementsScreen);
 }
 
 void ProductsScreen::_onTabIndexChanged(int index) {

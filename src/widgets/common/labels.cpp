@@ -58,6 +58,8 @@ protected:
 
 private:
     QString shown() const { return unbrokenAmounts(text()); }
+    // Cheap enough for every layout pass: most texts hold no amount.
+    bool holdsAmount() const { return text().contains(QLatin1String("R$ ")); }
 
     // Only a wrapping plain text that no text control draws, and that holds an
     // amount, needs the label's own drawing.
@@ -65,7 +67,7 @@ private:
         return wordWrap() && textFormat() == Qt::PlainText &&
                !(textInteractionFlags() &
                  (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable)) &&
-               shown() != text();
+               holdsAmount() && shown() != text();
     }
 
     // The room the shown text takes in lines of at most `width` pixels, the

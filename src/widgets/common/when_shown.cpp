@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QWidget>
 
 #include "platform/ui/window_shell.h"
@@ -51,16 +52,29 @@ void redrawWhenShown(QWidget* widget, std::function<void()> redraw) {
         new PendingRedraw(widget, std::move(redraw));
 }
 
+namespace {
+
+std::function<void()> putting(QScrollArea* scroll, QWidget* content) {
+    return [scroll, content = QPointer<QWidget>(content)] {
+        if (content && scroll->widget() != content) scroll->setWidget(content);
+    };
+}
+
+}  // namespace
+
 void setWidgetWhenShown(QScrollArea* scroll, QWidget* content) {
     content->hide();
-    redrawWhenShown(scroll, [scroll, content = QPointer<QWidget>(content)] {
-        if (content && scroll->widget() != content) scroll->setWidget(content);
-    });
+    redrawWhenShown(scroll, putting(scroll, content));
 }
 
 void setWidgetSoon(QScrollArea* scroll, QWidget* content) {
     setWidgetWhenShown(scroll, content);
-    window_shell::nextTurn(scroll, [scroll, content = QPointer<QWidget>(content)] {
-        if (content && scroll->widget() != content) scroll->setWidget(content);
-    });
+    window_shell::nextTurn(scroll, putting(scroll, content));
+}
+
+void replaceStandIn(QStackedWidget* stack, int index, QWidget* page) {
+    QWidget* standIn = stack->widget(index);
+    stack->insertWidget(index, page);
+    stack->removeWidget(standIn);
+    delete standIn;
 }

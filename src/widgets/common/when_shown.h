@@ -3,6 +3,7 @@
 #include <functional>
 
 class QScrollArea;
+class QStackedWidget;
 class QWidget;
 
 // Runs `redraw` at once when `widget` is on screen, else the next time it
@@ -20,3 +21,7 @@ void setWidgetWhenShown(QScrollArea* scroll, QWidget* content);
 // click that first shows the page does not wait on it. What it polishes then
 // lives as long as the page, seen or not.
 void setWidgetSoon(QScrollArea* scroll, QWidget* content);
+
+// Puts `page` at `index` of `stack` in place of the stand-in kept there until
+// it was built, and frees the stand-in.
+void replaceStandIn(QStackedWidget* stack, int index, QWidget* page);
